@@ -1,0 +1,12 @@
+#include "app/Unit_Common.h"
+
+#include "resources/Version.h"
+
+namespace palvo {
+
+std::string GetAppVersion() {
+    return std::to_string(version::fileMajor) + '.' + std::to_string(version::fileMinor) + '.' +
+           std::to_string(version::fileRelease) + " (" + std::to_string(version::fileBuild) + ')';
+}
+
+} // namespace palvo

@@ -1,0 +1,47 @@
+#include "export/ExportRun.h"
+
+#include "export/MessageBlocks.h"
+#include "export/PageFile.h"
+#include "export/PageFrame.h"
+#include "platform/Platform.h"
+#include "store/MessageStore.h"
+
+namespace palvo {
+
+std::string contactTitle(const std::string& firstName, const std::string& lastName,
+                         const std::string& number, const std::string& organization) {
+    const std::string prefix =
+        firstName.empty() && lastName.empty() ? "(" : firstName + " " + lastName + " (";
+    return prefix + number + ") " + organization;
+}
+
+void exportConversations(Connection& connection, const ExportSettings& settings,
+                         ExportCounters& counters) {
+    counters = ExportCounters{};
+    const std::string exportFolder = settings.outputPath + platform::pathSeparator + "Palvo-eksport";
+    PageLines pageLines;
+    PageFileNames fileNames;
+    ConversationSelection conversations(connection);
+    BlockState blocks{connection, settings.dbPath, settings.clock, counters, settings.progress};
+
+    for (; !conversations.eof(); conversations.next()) {
+        pageLines.clear();
+        appendPageHead(pageLines);
+        const std::string title = contactTitle(
+            conversations.asText("ContactFirstName"), conversations.asText("ContactLastName"),
+            conversations.asText("ContactNumber"), conversations.asText("ContactOrganization"));
+        const std::string contactNumber = conversations.asText("ContactNumber");
+        if (!contactNumber.empty()) {
+            appendHeading(pageLines, title);
+            ++counters.countConv;
+            AddMessageBlocks(blocks, contactNumber, pageLines);
+            appendFooter(pageLines, settings.clock);
+            platform::createFolders(exportFolder);
+            writePageFile(exportFolder + platform::pathSeparator + fileNames.nameFor(title),
+                          pageLines);
+        }
+        settings.progress();
+    }
+}
+
+} // namespace palvo

@@ -1,0 +1,31 @@
+// One export run: every conversation of the store becomes one page file in the export folder
+// "Palvo-eksport" under the output folder.
+#pragma once
+
+#include "export/Clock.h"
+#include "export/Counters.h"
+
+#include <functional>
+#include <string>
+
+namespace palvo {
+
+class Connection;
+
+// The contact's display text: "F L (N) O", or "(N) O" without names.
+std::string contactTitle(const std::string& firstName, const std::string& lastName,
+                         const std::string& number, const std::string& organization);
+
+struct ExportSettings {
+    std::string dbPath;     // the store folder; attachments lie beside the store
+    std::string outputPath; // the folder under which the export folder is made
+    Clock clock;
+    std::function<void()> progress; // after every message row and every conversation
+};
+
+// Runs the export on an open connection. The counters are reset first and raised as pages are
+// built; an error ends the run with the pages written so far kept.
+void exportConversations(Connection& connection, const ExportSettings& settings,
+                         ExportCounters& counters);
+
+} // namespace palvo

@@ -1,0 +1,107 @@
+#include "export/MessageBlocks.h"
+
+#include "export/HtmlEscape.h"
+#include "export/TimeStamp.h"
+#include "platform/Platform.h"
+#include "store/MessageStore.h"
+
+namespace palvo {
+
+namespace {
+
+const char* openingTag(std::int32_t direction) {
+    switch (direction) {
+    case 0: return "<div id=\"fr\">";
+    case 1: return "<div id=\"fl\">";
+    default: return "<div>";
+    }
+}
+
+const char* closingSuffix(std::int32_t direction) {
+    switch (direction) {
+    case 0: return "<p style=\"clear: right;\">&nbsp;</p>";
+    case 1: return "<p style=\"clear: left;\">&nbsp;</p>";
+    default: return "";
+    }
+}
+
+// A name that cannot leave the Downloaded folder it is joined to.
+bool isSinglePathComponent(const std::string& name) {
+    return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
+
+// A browser reads "%" as an escape, "#" as a fragment and "?" as a query in a file: address.
+std::string linkTarget(const std::string& path) {
+    std::string target;
+    target.reserve(path.size());
+    for (char c : path) {
+        switch (c) {
+        case '%': target += "%25"; break;
+        case '#': target += "%23"; break;
+        case '?': target += "%3F"; break;
+        default: target += c;
+        }
+    }
+    return target;
+}
+
+void appendAttachmentEntry(BlockState& state, const Selection& row, PageLines& pageLines) {
+    const std::string serverId = row.asText("ServerId");
+    const std::string fileName = row.asText("Filename");
+    const char separator = platform::pathSeparator;
+    const std::string path =
+        state.dbPath + separator + "Downloaded" + separator + serverId + separator + fileName;
+    if (isSinglePathComponent(serverId) && isSinglePathComponent(fileName) &&
+        platform::fileExists(path)) {
+        pageLines.push_back("<li><a href=\"file:" + htmlEscaped(linkTarget(path)) + "\">" +
+                            htmlEscaped(fileName) + "</a></li>");
+    } else {
+        pageLines.push_back("<li>" + htmlEscaped(fileName) + " (P&aring; server)</li>");
+        ++state.counters.countFilesServer;
+    }
+}
+
+void appendMessageRow(BlockState& state, const Selection& row, PageLines& pageLines) {
+    const std::string group = row.asText("AttachmentGroup");
+    const std::int32_t direction = row.asInteger("Direction");
+    std::int32_t groupSize = 1;
+    if (!group.empty()) {
+        GroupSelection members(state.connection, group, row.asText("ContactNumber"));
+        groupSize = static_cast<std::int32_t>(members.rowCount());
+    } else {
+        state.groupPos = 1;
+    }
+
+    const std::string payload = row.asText("Payload");
+    if (payload.empty())
+        return;
+    if (state.groupPos == 1) {
+        const std::tm time = utcTimeOf(parseTimeStamp(row.asText("TimeStampUnixTime")));
+        pageLines.push_back(openingTag(direction) + state.clock.dateAndTime(time) + "<br>");
+    }
+    if (!row.asText("FileName").empty()) {
+        appendAttachmentEntry(state, row, pageLines);
+        ++state.counters.countFiles;
+    } else {
+        pageLines.push_back("<p>" + htmlEscaped(payload) + "</p>");
+        ++state.counters.countMsg;
+    }
+    if (state.groupPos == groupSize) {
+        pageLines.push_back(std::string("</div>") + closingSuffix(direction));
+        state.groupPos = 1;
+    } else {
+        ++state.groupPos;
+    }
+}
+
+} // namespace
+
+void AddMessageBlocks(BlockState& state, const std::string& contactNumber, PageLines& pageLines) {
+    MessageSelection messages(state.connection, contactNumber);
+    for (; !messages.eof(); messages.next()) {
+        appendMessageRow(state, messages, pageLines);
+        state.progress();
+    }
+}
+
+} // namespace palvo

@@ -1,0 +1,84 @@
+#include "export/PageFile.h"
+
+#include "platform/Error.h"
+#include "platform/Platform.h"
+#include "platform/StagedFile.h"
+
+#include <filesystem>
+
+namespace palvo {
+
+namespace {
+
+constexpr std::size_t maximumNameBytes = 255;
+
+std::string replacedForFileName(const std::string& title) {
+    std::string name = title;
+    for (char& c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F || std::string_view("/\\*:?\"<>|").find(c) != std::string_view::npos)
+            c = '_';
+    }
+    return name;
+}
+
+// Cuts UTF-8 text to at most the given bytes without splitting a character.
+std::string shortened(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes)
+        return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+std::string withoutTrailingStops(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == '\r' ||
+                             text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+[[noreturn]] void raiseCannotCreate(const std::string& path, int code) {
+    const std::string absolute = std::filesystem::absolute(path).string();
+    throw Error("Cannot create file \"" + absolute + "\". " +
+                withoutTrailingStops(platform::systemErrorText(code)));
+}
+
+} // namespace
+
+std::string PageFileNames::nameFor(const std::string& contactTitle) {
+    const std::string stem = replacedForFileName(contactTitle);
+    for (int copy = 1;; ++copy) {
+        const std::string suffix = (copy == 1 ? std::string() : " (" + std::to_string(copy) + ")") + ".htm";
+        std::string name = shortened(stem, maximumNameBytes - suffix.size()) + suffix;
+        if (used_.insert(name).second)
+            return name;
+    }
+}
+
+std::string pageFileBytes(const PageLines& lines) {
+    std::size_t size = 3;
+    for (const std::string& line : lines)
+        size += line.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    bytes += "\xEF\xBB\xBF";
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+void writePageFile(const std::string& path, const PageLines& lines) {
+    platform::StagedFile file(path);
+    if (const int code = file.create())
+        raiseCannotCreate(path, code);
+    if (file.write(pageFileBytes(lines)) != 0 || file.finish() != 0)
+        throw Error("Stream write error");
+    if (const int code = file.replaceTarget())
+        raiseCannotCreate(path, code);
+}
+
+} // namespace palvo

@@ -1,0 +1,31 @@
+// Naming and writing of page files: one name per page within a run, the whole page written
+// under a temporary name and put in place only when complete.
+#pragma once
+
+#include "export/PageFrame.h"
+
+#include <string>
+#include <unordered_set>
+
+namespace palvo {
+
+// Page file names of one run, from contact titles.
+class PageFileNames {
+public:
+    // A name ending in ".htm" that the file system takes and no earlier page of this run has:
+    // the characters a Windows file name refuses and control characters become "_", a long
+    // title is shortened, and a repeated name gets " (2)", " (3)", ... before ".htm".
+    std::string nameFor(const std::string& contactTitle);
+
+private:
+    std::unordered_set<std::string> used_;
+};
+
+// The bytes of a page file: UTF-8 with byte order mark, every line ending in CR LF.
+std::string pageFileBytes(const PageLines& lines);
+
+// Writes the page to the path, replacing any file there. Raises "Cannot create file "%s". %s"
+// or "Stream write error"; on failure a file already at the path stays as it was.
+void writePageFile(const std::string& path, const PageLines& lines);
+
+} // namespace palvo

@@ -1,0 +1,69 @@
+#include "export/PageFrame.h"
+
+#include "export/HtmlEscape.h"
+#include "resources/LogoBase64.h"
+
+#include <array>
+
+namespace palvo {
+
+namespace {
+
+constexpr std::array<const char*, 27> headBeforeLogo = {
+    "<html>",
+    "<head>",
+    "<title>PalvoKVX eksport</title>",
+    "<style type=\"text/css\">",
+    "#fl {",
+    "border-radius: 10px;",
+    "padding: 5px;",
+    "width: 50%;",
+    "overflow: hidden;",
+    "font-family:verdana;",
+    "background-color: LemonChiffon;",
+    "float: left;}",
+    "#fr {",
+    "border-radius: 10px;",
+    "padding: 5px;",
+    "width: 50%;",
+    "overflow: hidden;",
+    "font-family:verdana;",
+    "background-color: MediumSlateBlue;",
+    "float: right;}",
+    "h1 { font-family:verdana; font-size:100%;}",
+    "h2 { font-family:verdana; font-size:120%;}",
+    "body { background-color:powderblue; }",
+    "center { font-family:verdana; }",
+    "</style>",
+    "</head>",
+    "<body>",
+};
+
+const std::string& logoLine() {
+    static const std::string line = std::string("<p><img style=\"float: left;\" alt=\"Palvo logo\" "
+                                                "src=\"data:image/png;base64,") +
+                                    logoPngBase64 + "\">";
+    return line;
+}
+
+} // namespace
+
+void appendPageHead(PageLines& lines) {
+    lines.insert(lines.end(), headBeforeLogo.begin(), headBeforeLogo.end());
+    lines.push_back(logoLine());
+    lines.emplace_back("<br><h1>&nbsp; Din samtale med</h1>");
+}
+
+void appendHeading(PageLines& lines, const std::string& contactTitle) {
+    lines.push_back("<h2> &nbsp; " + htmlEscaped(contactTitle) + "</h2>");
+    lines.emplace_back("</p><hr>");
+}
+
+void appendFooter(PageLines& lines, const Clock& clock) {
+    lines.emplace_back("<hr>");
+    lines.push_back("<center>" + clock.dateAndTime(clock.localNow()) + "</center>");
+    lines.emplace_back("</body>");
+    lines.emplace_back("</html>");
+}
+
+} // namespace palvo

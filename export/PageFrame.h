@@ -1,0 +1,23 @@
+// The fixed frame of a conversation page: the head with its style sheet and logo, the heading
+// with the contact, and the footer with the time the page was finished.
+#pragma once
+
+#include "export/Clock.h"
+
+#include <string>
+#include <vector>
+
+namespace palvo {
+
+using PageLines = std::vector<std::string>;
+
+// The 29 lines of the page head, the logo included.
+void appendPageHead(PageLines& lines);
+
+// The two heading lines naming the contact.
+void appendHeading(PageLines& lines, const std::string& contactTitle);
+
+// The four footer lines, with one reading of the local clock.
+void appendFooter(PageLines& lines, const Clock& clock);
+
+} // namespace palvo

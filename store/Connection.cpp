@@ -1,0 +1,65 @@
+#include "store/Connection.h"
+
+#include "store/DatabaseError.h"
+#include "store/Selection.h"
+
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace palvo {
+
+void Connection::Closer::operator()(sqlite3* handle) const noexcept {
+    sqlite3_close_v2(handle);
+}
+
+Connection::~Connection() {
+    close();
+}
+
+void Connection::open(const std::string& path) {
+    close();
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, Closer> candidate(raw);
+    if (!raw)
+        throw DatabaseError(sqlite3_errstr(opened), opened, opened);
+    if (opened != SQLITE_OK)
+        throw DatabaseError(sqlite3_errmsg(raw), opened, sqlite3_extended_errcode(raw));
+    sqlite3_extended_result_codes(raw, 1);
+
+    // The engine reads the schema lazily; doing it now makes a file of another kind or a store
+    // locked against readers fail the open instead of the first selection. There is no busy
+    // timeout, so a lock fails at once. The statement ends before we return: no lock is kept.
+    sqlite3_stmt* probe = nullptr;
+    int result = sqlite3_prepare_v2(raw, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_step(probe);
+    sqlite3_finalize(probe);
+    if (result != SQLITE_ROW)
+        throw DatabaseError(sqlite3_errmsg(raw), result & 0xff, sqlite3_extended_errcode(raw));
+    handle_ = std::move(candidate);
+}
+
+void Connection::close() noexcept {
+    for (Selection* selection : selections_)
+        selection->release();
+    selections_.clear();
+    handle_.reset();
+}
+
+sqlite3* Connection::handle() const {
+    if (!handle_)
+        throw DatabaseError("Connection is not open");
+    return handle_.get();
+}
+
+void Connection::attach(Selection* selection) {
+    selections_.push_back(selection);
+}
+
+void Connection::detach(Selection* selection) noexcept {
+    selections_.erase(std::remove(selections_.begin(), selections_.end(), selection),
+                      selections_.end());
+}
+
+} // namespace palvo

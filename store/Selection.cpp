@@ -1,0 +1,141 @@
+#include "store/Selection.h"
+
+#include "store/Connection.h"
+#include "store/DatabaseError.h"
+
+#include <sqlite3.h>
+
+namespace palvo {
+
+namespace {
+
+const char* const closedDataset = "Cannot perform this operation on a closed dataset";
+
+std::string foldedAscii(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+} // namespace
+
+void Selection::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
+    sqlite3_finalize(statement);
+}
+
+Selection::Selection(Connection& connection, std::string sql,
+                     std::initializer_list<std::string_view> parameters)
+    : connection_(&connection), sql_(std::move(sql)), parameters_(parameters.begin(), parameters.end()) {
+    statement_ = prepare(sql_);
+    const int count = sqlite3_column_count(statement_.get());
+    for (int i = 0; i < count; ++i)
+        columns_.emplace(foldedAscii(sqlite3_column_name(statement_.get(), i)), i);
+    eof_ = false;
+    step();
+    // Registered only once fully constructed: a throwing constructor runs no destructor.
+    connection_->attach(this);
+}
+
+Selection::~Selection() {
+    close();
+}
+
+Selection::Statement Selection::prepare(const std::string& sql) const {
+    sqlite3* db = connection_->handle();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+        raiseEngineError();
+    Statement statement(raw);
+    bindParameters(raw);
+    return statement;
+}
+
+void Selection::bindParameters(sqlite3_stmt* statement) const {
+    int index = 1;
+    for (const std::string& value : parameters_) {
+        // data() of an empty std::string is never null, so '' binds as text and not as NULL.
+        if (sqlite3_bind_text(statement, index++, value.data(), static_cast<int>(value.size()),
+                              SQLITE_STATIC) != SQLITE_OK)
+            raiseEngineError();
+    }
+}
+
+void Selection::step() {
+    const int result = sqlite3_step(statement_.get());
+    if (result == SQLITE_DONE) {
+        eof_ = true;
+        // Ending the statement now releases its read lock while the selection stays usable.
+        sqlite3_reset(statement_.get());
+    } else if (result != SQLITE_ROW) {
+        raiseEngineError();
+    }
+}
+
+void Selection::next() {
+    if (!statement_)
+        throw DatabaseError(closedDataset);
+    if (!eof_)
+        step();
+}
+
+sqlite3_stmt* Selection::openStatement() const {
+    if (!statement_)
+        throw DatabaseError(closedDataset);
+    return statement_.get();
+}
+
+int Selection::columnIndex(std::string_view column) const {
+    const auto found = columns_.find(foldedAscii(column));
+    if (found == columns_.end())
+        throw DatabaseError("Field '" + std::string(column) + "' not found");
+    return found->second;
+}
+
+std::string Selection::asText(std::string_view column) const {
+    sqlite3_stmt* statement = openStatement();
+    const int index = columnIndex(column);
+    if (eof_)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    if (!text)
+        return {};
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+}
+
+std::int32_t Selection::asInteger(std::string_view column) const {
+    sqlite3_stmt* statement = openStatement();
+    const int index = columnIndex(column);
+    if (eof_)
+        return 0;
+    const auto value = static_cast<std::uint64_t>(sqlite3_column_int64(statement, index));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+std::int64_t Selection::rowCount() const {
+    openStatement();
+    const Statement counter = prepare("SELECT count(*) FROM (" + sql_ + ")");
+    if (sqlite3_step(counter.get()) != SQLITE_ROW)
+        raiseEngineError();
+    return sqlite3_column_int64(counter.get(), 0);
+}
+
+void Selection::raiseEngineError() const {
+    sqlite3* db = connection_->handle();
+    throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+}
+
+void Selection::release() noexcept {
+    statement_.reset();
+    connection_ = nullptr;
+    eof_ = true;
+}
+
+void Selection::close() noexcept {
+    if (connection_)
+        connection_->detach(this);
+    release();
+}
+
+} // namespace palvo

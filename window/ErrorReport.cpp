@@ -1,0 +1,50 @@
+#include "window/ErrorReport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+namespace palvo {
+
+namespace {
+
+ErrorPresenter& presenter() {
+    static ErrorPresenter current;
+    return current;
+}
+
+} // namespace
+
+QString reportedText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void showErrorReport(const QString& message) {
+    const QString text = reportedText(message);
+    if (presenter())
+        presenter()(text);
+    else
+        QMessageBox::critical(QApplication::activeWindow(), applicationTitle, text);
+}
+
+void reportCurrentException() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            showErrorReport(QString::fromStdString(error.what()));
+        } catch (...) {
+            showErrorReport(QStringLiteral("Unknown error"));
+        }
+    } catch (...) {
+        // Showing the box failed as well (out of memory); there is nobody left to tell.
+    }
+}
+
+void setErrorPresenter(ErrorPresenter newPresenter) {
+    presenter() = std::move(newPresenter);
+}
+
+} // namespace palvo

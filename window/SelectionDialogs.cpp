@@ -1,0 +1,43 @@
+#include "window/SelectionDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
+
+namespace palvo {
+
+std::optional<QString> QtSelectionDialogs::chooseStoreFile(QWidget* owner,
+                                                           const StoreFileDialogSettings& settings) {
+    // Qt's own dialog: its name filter ignores letter case, which the desktop's may not.
+    QFileDialog dialog(owner, settings.title, settings.initialFolder, settings.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(settings.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+std::optional<QString> QtSelectionDialogs::chooseFolder(QWidget* owner, const QString& text,
+                                                        const QString& startFolder) {
+    QFileDialog dialog(owner, text);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    const QFileInfo start(startFolder);
+    if (!startFolder.isEmpty() && start.isDir()) {
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.absoluteFilePath());
+    }
+    if (owner && owner->screen()) {
+        dialog.adjustSize();
+        dialog.move(owner->screen()->geometry().center() - dialog.rect().center());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+} // namespace palvo
