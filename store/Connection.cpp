@@ -18,8 +18,11 @@ Connection::~Connection() {
 
 void Connection::open(const std::string& path) {
     close();
+    // An engine built to take URI file names (Debian's is) reads a name that begins with
+    // "file:" as an address with options; "./" in front keeps such a relative path a file name.
+    const std::string name = path.starts_with("file:") ? "./" + path : path;
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int opened = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, Closer> candidate(raw);
     if (!raw)
         throw DatabaseError(sqlite3_errstr(opened), opened, opened);
