@@ -1,6 +1,7 @@
 #include "export/ExportRun.h"
 
 #include "export/MessageBlocks.h"
+#include "export/MessageIndex.h"
 #include "export/PageFile.h"
 #include "export/PageFrame.h"
 #include "platform/Platform.h"
@@ -22,7 +23,11 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     PageLines pageLines;
     PageFileNames fileNames;
     ConversationSelection conversations(connection);
-    BlockState blocks{connection, settings.dbPath, settings.clock, counters, settings.progress};
+    // Made while the conversation selection is open, so both read the store as of one moment.
+    const std::unique_ptr<MessageIndex> index =
+        settings.plan == MessagePlan::indexed ? MessageIndex::build(connection) : nullptr;
+    BlockState blocks{connection, settings.dbPath, settings.clock, counters, settings.progress,
+                      index.get()};
 
     for (; !conversations.eof(); conversations.next()) {
         pageLines.clear();
@@ -40,7 +45,7 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
             writePageFile(exportFolder + platform::pathSeparator + fileNames.nameFor(title),
                           pageLines);
         }
-        settings.progress();
+        settings.progress(ExportStep::conversation);
     }
 }
 

@@ -16,11 +16,20 @@ class Connection;
 std::string contactTitle(const std::string& firstName, const std::string& lastName,
                          const std::string& number, const std::string& organization);
 
+enum class ExportStep { messageRow, conversation };
+
+// How a run reaches each conversation's rows. Both give the same pages.
+enum class MessagePlan {
+    indexed,  // one pass over the messages first, then look-ups by contact and group
+    rowByRow, // a selection per conversation and per grouped row
+};
+
 struct ExportSettings {
     std::string dbPath;     // the store folder; attachments lie beside the store
     std::string outputPath; // the folder under which the export folder is made
     Clock clock;
-    std::function<void()> progress; // after every message row and every conversation
+    std::function<void(ExportStep)> progress; // after every message row and every conversation
+    MessagePlan plan = MessagePlan::indexed;
 };
 
 // Runs the export on an open connection. The counters are reset first and raised as pages are

@@ -1,6 +1,8 @@
 #include "export/MessageBlocks.h"
 
+#include "export/ExportRun.h"
 #include "export/HtmlEscape.h"
+#include "export/MessageIndex.h"
 #include "export/TimeStamp.h"
 #include "platform/Platform.h"
 #include "store/MessageStore.h"
@@ -66,20 +68,22 @@ void appendMessageRow(BlockState& state, const Selection& row, PageLines& pageLi
     const std::int32_t direction = row.asInteger("Direction");
     std::int32_t groupSize = 1;
     if (!group.empty()) {
-        GroupSelection members(state.connection, group, row.asText("ContactNumber"));
-        groupSize = static_cast<std::int32_t>(members.rowCount());
+        const std::string contactNumber = row.asText("ContactNumber");
+        groupSize = static_cast<std::int32_t>(
+            state.index ? state.index->groupSize(group, contactNumber)
+                        : GroupSelection(state.connection, group, contactNumber).rowCount());
     } else {
         state.groupPos = 1;
     }
 
-    const std::string payload = row.asText("Payload");
+    const std::string_view payload = row.asTextView("Payload");
     if (payload.empty())
         return;
     if (state.groupPos == 1) {
         const std::tm time = utcTimeOf(parseTimeStamp(row.asText("TimeStampUnixTime")));
         pageLines.push_back(openingTag(direction) + state.clock.dateAndTime(time) + "<br>");
     }
-    if (!row.asText("FileName").empty()) {
+    if (!row.asTextView("FileName").empty()) {
         appendAttachmentEntry(state, row, pageLines);
         ++state.counters.countFiles;
     } else {
@@ -97,10 +101,12 @@ void appendMessageRow(BlockState& state, const Selection& row, PageLines& pageLi
 } // namespace
 
 void AddMessageBlocks(BlockState& state, const std::string& contactNumber, PageLines& pageLines) {
-    MessageSelection messages(state.connection, contactNumber);
-    for (; !messages.eof(); messages.next()) {
-        appendMessageRow(state, messages, pageLines);
-        state.progress();
+    const std::unique_ptr<Selection> messages =
+        state.index ? state.index->messagesOf(state.connection, contactNumber)
+                    : std::make_unique<MessageSelection>(state.connection, contactNumber);
+    for (; messages && !messages->eof(); messages->next()) {
+        appendMessageRow(state, *messages, pageLines);
+        state.progress(ExportStep::messageRow);
     }
 }
 

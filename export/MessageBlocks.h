@@ -13,6 +13,8 @@
 namespace palvo {
 
 class Connection;
+class MessageIndex;
+enum class ExportStep;
 
 // What the blocks of one run share from conversation to conversation.
 struct BlockState {
@@ -20,7 +22,8 @@ struct BlockState {
     std::string dbPath; // the store folder; attachments lie under its Downloaded folder
     const Clock& clock;
     ExportCounters& counters;
-    std::function<void()> progress; // called after every message row
+    std::function<void(ExportStep)> progress; // called after every message row
+    const MessageIndex* index = nullptr;      // none: selections per conversation and group
     // 1: the next output row opens a block; above 1: a block is open and continues.
     std::int32_t groupPos = 1;
 };

@@ -22,7 +22,7 @@ void Connection::open(const std::string& path) {
     // "file:" as an address with options; "./" in front keeps such a relative path a file name.
     const std::string name = path.starts_with("file:") ? "./" + path : path;
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int opened = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> candidate(raw);
     if (!raw)
         throw DatabaseError(sqlite3_errstr(opened), opened, opened);
@@ -41,6 +41,12 @@ void Connection::open(const std::string& path) {
     if (result != SQLITE_ROW)
         throw DatabaseError(sqlite3_errmsg(raw), result & 0xff, sqlite3_extended_errcode(raw));
     handle_ = std::move(candidate);
+}
+
+void Connection::execute(const std::string& sql) {
+    sqlite3* db = handle();
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
 }
 
 void Connection::close() noexcept {

@@ -28,6 +28,10 @@ public:
 
     bool isOpen() const noexcept { return handle_ != nullptr; }
 
+    // Runs statements that return no rows. The store itself is opened read-only, so only the
+    // connection's own TEMP database can change.
+    void execute(const std::string& sql);
+
 private:
     friend class Selection;
 

@@ -11,12 +11,18 @@ namespace {
 
 const char* const closedDataset = "Cannot perform this operation on a closed dataset";
 
-std::string foldedAscii(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
+char foldedAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Compares a name with one already folded.
+bool equalsFolded(std::string_view name, std::string_view folded) {
+    if (name.size() != folded.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (foldedAscii(name[i]) != folded[i])
+            return false;
+    return true;
 }
 
 } // namespace
@@ -26,12 +32,15 @@ void Selection::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
 }
 
 Selection::Selection(Connection& connection, std::string sql,
-                     std::initializer_list<std::string_view> parameters)
-    : connection_(&connection), sql_(std::move(sql)), parameters_(parameters.begin(), parameters.end()) {
+                     std::vector<std::string> parameters)
+    : connection_(&connection), sql_(std::move(sql)), parameters_(std::move(parameters)) {
     statement_ = prepare(sql_);
     const int count = sqlite3_column_count(statement_.get());
-    for (int i = 0; i < count; ++i)
-        columns_.emplace(foldedAscii(sqlite3_column_name(statement_.get(), i)), i);
+    for (int i = 0; i < count; ++i) {
+        std::string& name = columns_.emplace_back(sqlite3_column_name(statement_.get(), i));
+        for (char& c : name)
+            c = foldedAscii(c);
+    }
     eof_ = false;
     step();
     // Registered only once fully constructed: a throwing constructor runs no destructor.
@@ -73,6 +82,15 @@ void Selection::step() {
     }
 }
 
+void Selection::rerun(std::int64_t key) {
+    sqlite3_stmt* statement = openStatement();
+    sqlite3_reset(statement);
+    if (sqlite3_bind_int64(statement, 1, key) != SQLITE_OK)
+        raiseEngineError();
+    eof_ = false;
+    step();
+}
+
 void Selection::next() {
     if (!statement_)
         throw DatabaseError(closedDataset);
@@ -87,13 +105,14 @@ sqlite3_stmt* Selection::openStatement() const {
 }
 
 int Selection::columnIndex(std::string_view column) const {
-    const auto found = columns_.find(foldedAscii(column));
-    if (found == columns_.end())
-        throw DatabaseError("Field '" + std::string(column) + "' not found");
-    return found->second;
+    // A handful of columns: a scan is quicker than hashing, and it allocates nothing.
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (equalsFolded(column, columns_[i]))
+            return static_cast<int>(i);
+    throw DatabaseError("Field '" + std::string(column) + "' not found");
 }
 
-std::string Selection::asText(std::string_view column) const {
+std::string_view Selection::asTextView(std::string_view column) const {
     sqlite3_stmt* statement = openStatement();
     const int index = columnIndex(column);
     if (eof_)
@@ -101,7 +120,11 @@ std::string Selection::asText(std::string_view column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
     if (!text)
         return {};
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))};
+}
+
+std::string Selection::asText(std::string_view column) const {
+    return std::string(asTextView(column));
 }
 
 std::int32_t Selection::asInteger(std::string_view column) const {

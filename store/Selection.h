@@ -3,11 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -20,16 +18,22 @@ class Selection {
 public:
     // Runs the statement; afterwards it stands on its first row, or at its end.
     Selection(Connection& connection, std::string sql,
-              std::initializer_list<std::string_view> parameters = {});
+              std::vector<std::string> parameters = {});
     ~Selection();
     Selection(const Selection&) = delete;
     Selection& operator=(const Selection&) = delete;
+
+    // Runs the statement again with an integer key as its one parameter (the rowid of a
+    // look-up), standing on its first row.
+    void rerun(std::int64_t key);
 
     bool eof() const noexcept { return eof_; }
     void next();
 
     // NULL reads as empty text, an integer as its decimal digits, a text exactly as stored.
     std::string asText(std::string_view column) const;
+    // The same text without a copy, valid until the selection moves or closes.
+    std::string_view asTextView(std::string_view column) const;
     // NULL reads as 0; an integer's lowest 32 bits are taken as a signed value.
     std::int32_t asInteger(std::string_view column) const;
 
@@ -58,7 +62,7 @@ private:
     std::string sql_;
     std::vector<std::string> parameters_;
     Statement statement_;
-    std::unordered_map<std::string, int> columns_;
+    std::vector<std::string> columns_; // names with ASCII letters folded, in column order
     bool eof_ = true;
 };
 

@@ -94,7 +94,7 @@ struct ExportFolders {
 
     void run() {
         const ExportSettings settings{store.folder.path().string(), output.path().string(),
-                                      testing::fixedClock(), [this] { ++progress; }};
+                                      testing::fixedClock(), [this](ExportStep) { ++progress; }};
         exportConversations(store.connection, settings, counters);
     }
     std::string runFailing() {
@@ -157,7 +157,7 @@ TEST(ExportRun, missingOutputFolderIsCreatedWithItsParents) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const ExportSettings settings{folders.store.folder.path().string(),
                                   (folders.output.path() / "a" / "b").string(), testing::fixedClock(),
-                                  [] {}};
+                                  [](ExportStep) {}};
     exportConversations(folders.store.connection, settings, folders.counters);
     EXPECT_TRUE(fs::is_regular_file(folders.output.path() / "a" / "b" / "Palvo-eksport" / "(1) .htm"));
 }

@@ -1,3 +1,4 @@
+#include "export/ExportRun.h"
 #include "export/MessageBlocks.h"
 #include "platform/Error.h"
 #include "store/Selection.h"
@@ -133,7 +134,7 @@ TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
     const Clock clock = testing::fixedClock();
     ExportCounters counters;
     int refreshes = 0;
-    BlockState state{store.connection, dbPath, clock, counters, [&refreshes] { ++refreshes; }};
+    BlockState state{store.connection, dbPath, clock, counters, [&refreshes](ExportStep) { ++refreshes; }};
 
     PageLines lines;
     AddMessageBlocks(state, contact, lines);
@@ -164,7 +165,7 @@ TEST(MessageBlocks, linksFollowSymbolicLinksToFilesOnly) {
     fs::create_symlink(store.folder.path() / "missing", downloaded / "broken");
     const Clock clock = testing::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters, [] {}};
+    BlockState state{store.connection, store.folder.path().string(), clock, counters, [](ExportStep) {}};
 
     PageLines lines;
     AddMessageBlocks(state, contact, lines);
@@ -185,7 +186,7 @@ TEST(MessageBlocks, openBlockCarriesIntoNextConversation) {
         "('+47b', 1709283840000, 1, 'b3', 'h');");
     const Clock clock = testing::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters, [] {}};
+    BlockState state{store.connection, store.folder.path().string(), clock, counters, [](ExportStep) {}};
 
     PageLines first;
     AddMessageBlocks(state, "+47a", first);
@@ -210,7 +211,7 @@ TEST_P(TimeStampOfRow, isReadOnlyByRowsThatOpenABlock) {
     testing::StoreFolder store(messageRows(GetParam().rows));
     const Clock clock = testing::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters, [] {}};
+    BlockState state{store.connection, store.folder.path().string(), clock, counters, [](ExportStep) {}};
     PageLines lines;
     if (GetParam().error) {
         try {

@@ -1,0 +1,147 @@
+// The indexed plan against the plain selections, page file by page file, over generated stores
+// full of values that LIKE, sorting and grouping treat specially.
+#include "export/ExportRun.h"
+#include "platform/Error.h"
+#include "tests/export/ExportFixture.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace palvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Contact numbers and groups that only a literal, ASCII-case-folding match tells apart.
+const std::vector<std::string> contactPool = {
+    "'+4791234567'", "'abc'", "'ABC'", "'aBc'", "'\xC3\xB8" "1'", "'\xC3\x98" "1'", "'a%b'",
+    "'a_b'", "'axb'", "'a\\b'", "'a\\\\b'", "'%'", "'_'", "'12345'", "12345", "'12345 '",
+    "NULL", "''", "'nobody'"};
+const std::vector<std::string> groupPool = {"NULL", "NULL", "NULL", "''",  "'g1'", "'G1'",
+                                            "'g%'", "'g_'", "'gx'", "7",    "'7'",  "'g\\'"};
+const std::vector<std::string> directionPool = {"0", "1", "0", "1", "2", "-1", "NULL", "4294967297"};
+const std::vector<std::string> payloadPool = {"'Hei & <velkommen>'", "'fil'", "''", "NULL",
+                                              "'to\r\nlinjer'", "'\"sitat\"'", "42"};
+const std::vector<std::string> fileNamePool = {"NULL", "NULL", "''", "'a.pdf'", "'b c.jpg'",
+                                               "'50%#?.txt'", "'..'", "'x/y'"};
+const std::vector<std::string> serverIdPool = {"'s1'", "'s2'", "NULL", "'..'"};
+
+struct Generated {
+    std::string rows;
+    bool index;
+};
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : random_(seed) {}
+
+    std::string pick(const std::vector<std::string>& pool) {
+        return pool[random_() % pool.size()];
+    }
+    unsigned below(unsigned n) { return random_() % n; }
+
+    // badStamps: some rows carry time stamps that fail to parse wherever they open a block.
+    // variant 0: the client's schema; 1: ContactNumber without a declared type, so numbers stay
+    // numbers; 2: a contact number and a group stored as blobs.
+    Generated store(bool badStamps, unsigned variant) {
+        std::string rows =
+            variant == 1 ? "DROP TABLE MessageEntities; CREATE TABLE MessageEntities (Id INTEGER "
+                           "PRIMARY KEY, ContactNumber, TimeStampUnixTime INTEGER, Direction "
+                           "INTEGER, Payload TEXT, AttachmentGroup, FileName TEXT, ServerId TEXT);"
+                           "CREATE INDEX MessageEntities_Contact ON MessageEntities (ContactNumber, "
+                           "TimeStampUnixTime);\n"
+                         : "";
+        rows += "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
+                           "ContactLastName, ContactOrganization) VALUES ";
+        const unsigned conversations = 4 + below(10);
+        for (unsigned i = 0; i < conversations; ++i)
+            rows += std::string(i ? "," : "") + "(" + pick(contactPool) + ", " +
+                    (below(3) ? "'Kari'" : "NULL") + ", " + (below(2) ? "'Nordmann'" : "NULL") +
+                    ", " + (below(2) ? "'Org & Co'" : "''") + ")";
+        rows += ";\nINSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
+                "Payload, AttachmentGroup, FileName, ServerId) VALUES ";
+        const unsigned messages = 20 + below(120);
+        for (unsigned i = 0; i < messages; ++i) {
+            rows += std::string(i ? "," : "") + "(" + pick(contactPool) + ", " + stamp(badStamps) +
+                    ", " + pick(directionPool) + ", " + pick(payloadPool) + ", " +
+                    pick(groupPool) + ", " + pick(fileNamePool) + ", " + pick(serverIdPool) + ")";
+        }
+        if (variant == 2)
+            rows += ", (X'616263', 1709283600000, 0, 'blob', NULL, NULL, NULL), ('abc', "
+                    "1709283660000, 0, 'blob group', X'6731', NULL, NULL), ('abc', 1709283720000, "
+                    "1, 'text group', 'g1', NULL, NULL)";
+        rows += ";\n";
+        const bool index = below(2);
+        if (!index)
+            rows += "DROP INDEX MessageEntities_Contact;\n";
+        return {rows, index};
+    }
+
+private:
+    // Whole milliseconds as integers or as text, with many equal values; rarely NULL or a text
+    // that sorts after every number.
+    std::string stamp(bool badStamps) {
+        const std::string value = std::to_string(1709283600000 + 60000 * below(40));
+        switch (below(badStamps ? 12 : 10)) {
+        case 0: return "'" + value + "'";
+        case 1: return "' " + value + "'";
+        case 10: return "NULL";
+        case 11: return "'abc'";
+        default: return value;
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+struct Outcome {
+    std::string error;
+    ExportCounters counters;
+    std::vector<ExportStep> steps;
+    std::string pages;
+};
+
+Outcome exportWith(MessagePlan plan, testing::StoreFolder& store) {
+    fixtures::TempFolder output;
+    Outcome outcome;
+    ExportSettings settings{store.folder.path().string(), output.path().string(),
+                            testing::fixedClock(),
+                            [&outcome](ExportStep step) { outcome.steps.push_back(step); }, plan};
+    try {
+        exportConversations(store.connection, settings, outcome.counters);
+    } catch (const Error& error) {
+        outcome.error = error.what();
+    }
+    if (fs::exists(output.path() / "Palvo-eksport"))
+        outcome.pages = fixtures::folderSnapshot(output.path() / "Palvo-eksport");
+    return outcome;
+}
+
+class IndexedPlan : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(IndexedPlan, writesTheSamePagesAsSelectionsPerConversation) {
+    for (const bool badStamps : {false, true}) {
+        Generator generator(GetParam());
+        const Generated generated = generator.store(badStamps, GetParam() % 3);
+        testing::StoreFolder store(generated.rows);
+        fixtures::writeFile(store.folder.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
+        fixtures::writeFile(store.folder.path() / "Downloaded" / "s2" / "50%#?.txt", "text");
+
+        const Outcome plain = exportWith(MessagePlan::rowByRow, store);
+        const Outcome indexed = exportWith(MessagePlan::indexed, store);
+
+        SCOPED_TRACE(generated.rows);
+        EXPECT_EQ(indexed.error, plain.error);
+        EXPECT_EQ(indexed.pages, plain.pages);
+        EXPECT_EQ(indexed.steps, plain.steps);
+        EXPECT_EQ(indexed.counters.countConv, plain.counters.countConv);
+        EXPECT_EQ(indexed.counters.countMsg, plain.counters.countMsg);
+        EXPECT_EQ(indexed.counters.countFiles, plain.counters.countFiles);
+        EXPECT_EQ(indexed.counters.countFilesServer, plain.counters.countFilesServer);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IndexedPlan, ::testing::Range(1u, 41u));
+
+} // namespace
+} // namespace palvo
