@@ -1,5 +1,7 @@
 #include "window/ErrorReport.h"
 
+#include "app/Unit_Common.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
@@ -16,9 +18,7 @@ ErrorPresenter& presenter() {
 } // namespace
 
 QString reportedText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(errorReportText(message.toStdString()));
 }
 
 void showErrorReport(const QString& message) {

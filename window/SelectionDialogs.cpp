@@ -1,14 +1,17 @@
 #include "window/SelectionDialogs.h"
 
+#include "window/WindowPlacement.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScreen>
+#include <QWidget>
 
 namespace palvo {
 
-std::optional<QString> QtSelectionDialogs::chooseStoreFile(QWidget* owner,
-                                                           const StoreFileDialogSettings& settings) {
+std::optional<QString>
+QtSelectionDialogs::chooseStoreFile(QWidget* owner, const StoreFileDialogSettings& settings) {
     // Qt's own dialog: its name filter ignores letter case, which the desktop's may not.
     QFileDialog dialog(owner, settings.title, settings.initialFolder, settings.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -31,10 +34,9 @@ std::optional<QString> QtSelectionDialogs::chooseFolder(QWidget* owner, const QS
         dialog.setDirectory(start.absolutePath());
         dialog.selectFile(start.absoluteFilePath());
     }
-    if (owner && owner->screen()) {
-        dialog.adjustSize();
-        dialog.move(owner->screen()->geometry().center() - dialog.rect().center());
-    }
+    // On the monitor nearest the main window, over the monitor's full area.
+    if (owner && owner->screen())
+        centreWhenFirstShown(dialog, owner->screen()->geometry());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());

@@ -5,17 +5,19 @@
 #include "platform/Error.h"
 #include "platform/Platform.h"
 #include "store/DatabaseError.h"
-#include "window/DocumentsFolder.h"
 #include "window/ErrorReport.h"
 #include "window/SelectionDialogs.h"
 #include "window/StatusPanels.h"
+#include "window/WindowPlacement.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace palvo {
 
@@ -28,9 +30,13 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-std::string clientFolder(const std::string& base) {
-    const char s = platform::pathSeparator;
-    return base + s + "Dalmund" + s + "Palvo KVX";
+// Every character up to and including the last separator. A colon ends the folder part only
+// where it marks a drive ("C:PalvoKVX.db"); elsewhere it is a character of the file's name.
+QString folderPart(const QString& fileName) {
+    qsizetype end = fileName.lastIndexOf(QLatin1Char(platform::pathSeparator));
+    if (platform::pathSeparator == '\\')
+        end = std::max(end, fileName.lastIndexOf(QLatin1Char(':')));
+    return fileName.left(end + 1);
 }
 
 QFont tahoma(int pixelSize) {
@@ -108,19 +114,15 @@ void TForm1::buildControls() {
     };
     Label2 = label("Label2", QStringLiteral("Fra:"), {243, 12, 20, 13});
     Label3 = label("Label3", QStringLiteral("Til:"), {243, 41, 14, 13});
+    // Created in tab order: the focus chain starts at the first control created, and the
+    // window's first focus goes to the first enabled control of the chain.
+    Button_Export = button("Button_Export", QStringLiteral("Eksporter"), {520, 69, 75, 25});
+    Button_Export->setEnabled(false);
+    Button_Close = button("Button_Close", QStringLiteral("Lukk"), {520, 100, 75, 25});
     EditDBname = edit("EditDBname", {269, 12, 245, 21});
     Button_FindDB = button("Button_FindDB", QStringLiteral("Finn"), {520, 7, 75, 25});
     EditOutput = edit("EditOutput", {269, 41, 245, 21});
     Button_FindOutput = button("Button_FindOutput", QStringLiteral("Finn"), {520, 38, 75, 25});
-    Button_Export = button("Button_Export", QStringLiteral("Eksporter"), {520, 69, 75, 25});
-    Button_Export->setEnabled(false);
-    Button_Close = button("Button_Close", QStringLiteral("Lukk"), {520, 100, 75, 25});
-
-    setTabOrder(Button_Export, Button_Close);
-    setTabOrder(Button_Close, EditDBname);
-    setTabOrder(EditDBname, Button_FindDB);
-    setTabOrder(Button_FindDB, EditOutput);
-    setTabOrder(EditOutput, Button_FindOutput);
 
     StatusBar1 = new StatusPanels(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -135,7 +137,7 @@ void TForm1::buildControls() {
     connectClick(Button_Close, &TForm1::Button_CloseClick);
 
     if (const QScreen* desktop = screen())
-        move(desktop->availableGeometry().center() - rect().center());
+        centreWhenFirstShown(*this, desktop->availableGeometry());
 }
 
 void TForm1::connectClick(QPushButton* button, void (TForm1::*handler)()) {
@@ -154,11 +156,11 @@ void TForm1::setStatusMessage(const QString& message) {
 void TForm1::FormCreate() {
     counters = ExportCounters{};
     setWindowTitle(QStringLiteral("PalvoKVX for Windows eksport ") + text(GetAppVersion()));
-    dbPath = clientFolder(platform::appDataFolder());
+    dbPath = clientStoreFolder(platform::appDataFolder());
     if (platform::fileExists(storeFile())) {
         EditDBname->setText(text(storeFile()));
     } else {
-        dbPath = clientFolder(platform::homePathFolder());
+        dbPath = clientStoreFolder(platform::homePathFolder());
     }
     EditOutput->setText(text(documentsFolder()));
     outputPath = EditOutput->text().toStdString();
@@ -182,10 +184,7 @@ void TForm1::Button_FindDBClick() {
                                            QStringLiteral("PalvoKVX database fil (*.db)")};
     if (const std::optional<QString> chosen = dialogs_->chooseStoreFile(this, settings)) {
         EditDBname->setText(*chosen);
-        const QString name = EditDBname->text();
-        const qsizetype separator =
-            std::max(name.lastIndexOf(QLatin1Char(platform::pathSeparator)), name.lastIndexOf(QLatin1Char(':')));
-        dbPath = name.left(separator + 1).toStdString();
+        dbPath = folderPart(EditDBname->text()).toStdString();
     }
     if (platform::fileExists(storeFile())) {
         Button_Export->setEnabled(true);
@@ -201,7 +200,7 @@ void TForm1::Button_FindOutputClick() {
     if (const std::optional<QString> chosen =
             dialogs_->chooseFolder(this, QStringLiteral("Select a Directory"), text(outputPath))) {
         outputPath = platform::folderExists(chosen->toStdString()) ? chosen->toStdString()
-                                                                  : documentsFolder();
+                                                                   : documentsFolder();
     }
     EditOutput->setText(text(outputPath));
 }
@@ -247,10 +246,19 @@ void TForm1::ConvertDBtoHTML() {
         }
     } unlock{*this};
 
-    const ExportSettings settings{dbPath, outputPath, clock, [this] {
-                                      UpdateStatusbar();
-                                      QCoreApplication::processEvents();
-                                  }};
+    // The counters are shown at the screen's pace: after every conversation, and after a
+    // message row once some 15 ms have passed since the window last caught up. Refreshing for
+    // every row would cost more than the export itself and show nothing more.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    const auto showProgress = [this, &sinceShown](ExportStep step) {
+        if (step == ExportStep::messageRow && sinceShown.elapsed() < 15)
+            return;
+        UpdateStatusbar();
+        QCoreApplication::processEvents();
+        sinceShown.restart();
+    };
+    const ExportSettings settings{dbPath, outputPath, clock, showProgress};
     exportConversations(FDConnection1, settings, counters);
 }
 

@@ -1,0 +1,96 @@
+#include "cli/CommandLine.h"
+
+namespace palvo::cli {
+
+const char* const usageText = "usage: palvo-export [--store FILE] [--output DIR] [--quiet]\n"
+                              "       palvo-export --help | --version\n";
+
+const char* const helpText = R"(NAME
+    palvo-export - export Palvo KVX conversations to HTML pages
+
+SYNOPSIS
+    palvo-export [--store FILE] [--output DIR] [--quiet]
+    palvo-export --help | --version
+
+DESCRIPTION
+    Reads the Palvo KVX message store read-only and writes one HTML page per
+    conversation into the folder "Palvo-eksport" under the output folder,
+    exactly as the PalvoWinExport window does. Pages from an earlier export
+    with the same names are replaced; a page is written in full or not at all.
+
+    While it runs, a progress line on standard error shows the conversations
+    done of all, the messages and files written and the messages per second
+    (only when standard error is a terminal). At the end one line on standard
+    output gives the totals:
+
+        Samtaler: N  Meldinger: N  Filer: N  Filer på server: N
+
+OPTIONS
+    --store FILE
+        The message store. Downloaded attachments are looked up in the folder
+        "Downloaded" beside it. Default: PalvoKVX.db in
+        $APPDATA/Dalmund/Palvo KVX when it is there, else in
+        $HOMEPATH/Dalmund/Palvo KVX (APPDATA defaults to $XDG_DATA_HOME or
+        ~/.local/share, HOMEPATH to $HOME).
+
+    --output DIR
+        The folder under which "Palvo-eksport" is made, with any missing
+        parents. Default: your Documents folder.
+
+    --quiet
+        No progress line.
+
+    --help
+        This text.
+
+    --version
+        The program's version.
+
+EXIT STATUS
+    0    every conversation was exported
+    1    an error ended the export; the message follows "palvo-export: " on
+         standard error, and the pages written before it are kept
+    2    the arguments were not understood
+    130  stopped by SIGINT (Ctrl-C), 143 stopped by SIGTERM: the page being
+         built is dropped, the pages written before it are kept
+)";
+
+namespace {
+
+// "--name VALUE" or "--name=VALUE"; advances past the value.
+std::optional<std::string> valueOf(const std::string& name, const std::vector<std::string>& arguments,
+                                   std::size_t& at) {
+    const std::string& argument = arguments[at];
+    if (argument == name) {
+        if (at + 1 == arguments.size())
+            throw UsageError{name + " needs a value"};
+        return arguments[++at];
+    }
+    if (argument.rfind(name + "=", 0) == 0)
+        return argument.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+} // namespace
+
+Options parseArguments(const std::vector<std::string>& arguments) {
+    Options options;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (argument == "--quiet")
+            options.quiet = true;
+        else if (argument == "--help" || argument == "-h")
+            options.help = true;
+        else if (argument == "--version")
+            options.version = true;
+        else if (auto store = valueOf("--store", arguments, at))
+            options.store = std::move(store);
+        else if (auto output = valueOf("--output", arguments, at))
+            options.output = std::move(output);
+        else
+            throw UsageError{"unknown argument '" + argument + "'"};
+    }
+    return options;
+}
+
+} // namespace palvo::cli

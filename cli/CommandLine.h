@@ -1,0 +1,28 @@
+// The arguments of palvo-export.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace palvo::cli {
+
+struct Options {
+    std::optional<std::string> store;  // the store file; default: where the window finds it
+    std::optional<std::string> output; // the output folder; default: the Documents folder
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Raised for arguments the command does not take; the message names the fault.
+struct UsageError {
+    std::string message;
+};
+
+Options parseArguments(const std::vector<std::string>& arguments);
+
+extern const char* const usageText;
+extern const char* const helpText;
+
+} // namespace palvo::cli

@@ -1,0 +1,39 @@
+#include "cli/ProgressLine.h"
+
+namespace palvo::cli {
+
+namespace {
+constexpr auto redrawInterval = std::chrono::milliseconds(250);
+}
+
+ProgressLine::ProgressLine(std::FILE* terminal, std::int64_t conversations,
+                           const ExportCounters& counters)
+    : terminal_(terminal), conversations_(conversations), counters_(counters) {}
+
+void ProgressLine::advance(ExportStep step) {
+    if (step == ExportStep::conversation)
+        ++conversationsDone_;
+    else
+        ++messageRows_;
+    const Clock::time_point now = Clock::now();
+    if (now - drawn_ >= redrawInterval) {
+        drawn_ = now;
+        draw();
+    }
+}
+
+void ProgressLine::draw() {
+    const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    const double rate = seconds > 0 ? static_cast<double>(messageRows_) / seconds : 0;
+    std::fprintf(terminal_, "\rSamtaler %lld/%lld  Meldinger %d  Filer %d  %.0f meldinger/s\033[K",
+                 static_cast<long long>(conversationsDone_), static_cast<long long>(conversations_),
+                 counters_.countMsg, counters_.countFiles, rate);
+    std::fflush(terminal_);
+}
+
+void ProgressLine::clear() {
+    std::fputs("\r\033[K", terminal_);
+    std::fflush(terminal_);
+}
+
+} // namespace palvo::cli
