@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <limits>
 
 namespace palvo {
 
@@ -102,6 +103,7 @@ void TForm1::buildControls() {
         auto* control = new QLineEdit(Panel_Right);
         control->setObjectName(QLatin1String(name));
         control->setGeometry(geometry);
+        control->setMaxLength(std::numeric_limits<int>::max()); // no limit, not Qt's 32767
         return control;
     };
     const auto button = [this](const char* name, const QString& caption, QRect geometry) {
@@ -246,19 +248,31 @@ void TForm1::ConvertDBtoHTML() {
         }
     } unlock{*this};
 
-    // The counters are shown at the screen's pace: after every conversation, and after a
-    // message row once some 15 ms have passed since the window last caught up. Refreshing for
-    // every row would cost more than the export itself and show nothing more.
-    QElapsedTimer sinceShown;
-    sinceShown.start();
-    const auto showProgress = [this, &sinceShown](ExportStep step) {
-        if (step == ExportStep::messageRow && sinceShown.elapsed() < 15)
-            return;
-        UpdateStatusbar();
-        QCoreApplication::processEvents();
-        sinceShown.restart();
-    };
-    const ExportSettings settings{dbPath, outputPath, clock, showProgress};
+    // The counters are shown at the screen's pace: at the first step, then once some 15 ms
+    // have passed since the window last caught up. Refreshing and repainting after every row
+    // and every conversation would cost more than the export and show nothing more. What the
+    // last skipped steps raised is shown when the run ends, however it ends.
+    struct Pace {
+        TForm1& form;
+        QElapsedTimer sinceShown{}; // invalid until the first refresh
+        bool unshown = false;
+        void step() {
+            if (sinceShown.isValid() && sinceShown.elapsed() < 15) {
+                unshown = true;
+                return;
+            }
+            form.UpdateStatusbar();
+            QCoreApplication::processEvents();
+            sinceShown.start();
+            unshown = false;
+        }
+        ~Pace() {
+            if (unshown)
+                form.UpdateStatusbar();
+        }
+    } pace{*this};
+
+    const ExportSettings settings{dbPath, outputPath, clock, [&pace](ExportStep) { pace.step(); }};
     exportConversations(FDConnection1, settings, counters);
 }
 

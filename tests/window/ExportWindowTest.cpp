@@ -1,5 +1,6 @@
 // A click on Export as the window sees it: the run over a small store, the counters and the
 // status bar, the buttons while it runs, and errors of the run and of the connection.
+#include "tests/fixtures/FixedClock.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/ErrorReport.h"
 
@@ -45,20 +46,6 @@ void buildStoreIn(const std::string& folder, const std::string& rows) {
 
 void buildStore(const UserFolders& user, const std::string& rows) {
     buildStoreIn(user.appDataClientFolder(), rows);
-}
-
-Clock fixedClock() {
-    Clock clock;
-    clock.localNow = [] {
-        std::tm time{};
-        time.tm_year = 126;
-        time.tm_mon = 11;
-        time.tm_mday = 15;
-        return time;
-    };
-    clock.shortDate = [](const std::tm&) { return std::string("15.12.2026"); };
-    clock.longTime = [](const std::tm&) { return std::string("09:05:03"); };
-    return clock;
 }
 
 // Every entry of the export folder, sorted.
@@ -135,7 +122,7 @@ void ExportWindowTest::exportWritesPagesAndCounts() {
     UserFolders user;
     buildStore(user, storeRows());
     TForm1 form;
-    form.clock = fixedClock();
+    form.clock = fixtures::fixedClock();
 
     exportButton(form)->click();
 
@@ -162,7 +149,7 @@ void ExportWindowTest::exportReadsTheStoreOfTheChosenFolder() {
     auto dialogs = std::make_unique<ScriptedDialogs>();
     dialogs->storeAnswers.push_back(qtext(elsewhere + "/notes.db"));
     TForm1 form(std::move(dialogs));
-    form.clock = fixedClock();
+    form.clock = fixtures::fixedClock();
     QVERIFY(!exportButton(form)->isEnabled());
 
     form.findChild<QPushButton*>(QStringLiteral("Button_FindDB"))->click();
@@ -180,7 +167,7 @@ void ExportWindowTest::buttonsAreLockedWhileTheRunGoesOn() {
     UserFolders user;
     buildStore(user, storeRows());
     TForm1 form;
-    form.clock = fixedClock();
+    form.clock = fixtures::fixedClock();
 
     // Fires at the run's first processing of pending events.
     std::optional<ButtonStates> during;
@@ -207,7 +194,7 @@ void ExportWindowTest::exportClickedDuringARunStartsNoSecondRun() {
     UserFolders user;
     buildStore(user, storeRows());
     TForm1 form;
-    form.clock = fixedClock();
+    form.clock = fixtures::fixedClock();
 
     bool clickedInsideTheRun = false;
     QTimer::singleShot(0, &form, [&] {
@@ -228,7 +215,7 @@ void ExportWindowTest::runErrorIsReportedWithTheButtonsFreed() {
     UserFolders user;
     buildStore(user, storeRows("abc"));
     TForm1 form;
-    form.clock = fixedClock();
+    form.clock = fixtures::fixedClock();
 
     std::optional<ButtonStates> whenReported;
     setErrorPresenter([&](const QString& text) {
@@ -272,7 +259,7 @@ void ExportWindowTest::connectionFailureIsReportedAndStartsNoRun() {
     UserFolders user;
     buildStore(user, storeRows());
     TForm1 form;
-    form.clock = fixedClock();
+    form.clock = fixtures::fixedClock();
     if (runFirst) {
         exportButton(form)->click();
         QCOMPARE(reported_, QStringList{});
