@@ -58,8 +58,8 @@ EXIT STATUS
 namespace {
 
 // "--name VALUE" or "--name=VALUE"; advances past the value.
-std::optional<std::string> valueOf(const std::string& name, const std::vector<std::string>& arguments,
-                                   std::size_t& at) {
+std::optional<std::string> valueOf(const std::string& name,
+                                   const std::vector<std::string>& arguments, std::size_t& at) {
     const std::string& argument = arguments[at];
     if (argument == name) {
         if (at + 1 == arguments.size())

@@ -8,7 +8,8 @@ constexpr auto redrawInterval = std::chrono::milliseconds(250);
 
 ProgressLine::ProgressLine(std::FILE* terminal, std::int64_t conversations,
                            const ExportCounters& counters)
-    : terminal_(terminal), conversations_(conversations), counters_(counters) {}
+    : terminal_(terminal), conversations_(conversations), counters_(counters) {
+}
 
 void ProgressLine::advance(ExportStep step) {
     if (step == ExportStep::conversation)

@@ -36,7 +36,8 @@ void installStopHandlers() {
 }
 
 std::string defaultStore() {
-    const std::string inAppData = clientStoreFolder(platform::appDataFolder()) + platform::pathSeparator + "PalvoKVX.db";
+    const std::string inAppData =
+        clientStoreFolder(platform::appDataFolder()) + platform::pathSeparator + "PalvoKVX.db";
     if (platform::fileExists(inAppData))
         return inAppData;
     return clientStoreFolder(platform::homePathFolder()) + platform::pathSeparator + "PalvoKVX.db";
@@ -65,8 +66,8 @@ int run(const Options& options) {
     std::unique_ptr<ProgressLine> line;
     try {
         if (!options.quiet && ::isatty(STDERR_FILENO))
-            line = std::make_unique<ProgressLine>(stderr, ConversationSelection(connection).rowCount(),
-                                                  counters);
+            line = std::make_unique<ProgressLine>(
+                stderr, ConversationSelection(connection).rowCount(), counters);
         settings.progress = [&line](ExportStep step) {
             if (stopSignal)
                 throw Stopped{};

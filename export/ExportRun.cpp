@@ -19,15 +19,16 @@ std::string contactTitle(const std::string& firstName, const std::string& lastNa
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters) {
     counters = ExportCounters{};
-    const std::string exportFolder = settings.outputPath + platform::pathSeparator + "Palvo-eksport";
+    const std::string exportFolder =
+        settings.outputPath + platform::pathSeparator + "Palvo-eksport";
     PageLines pageLines;
     PageFileNames fileNames;
     ConversationSelection conversations(connection);
     // Made while the conversation selection is open, so both read the store as of one moment.
     const std::unique_ptr<MessageIndex> index =
         settings.plan == MessagePlan::indexed ? MessageIndex::build(connection) : nullptr;
-    BlockState blocks{connection, settings.dbPath, settings.clock, counters, settings.progress,
-                      index.get()};
+    BlockState blocks{connection, settings.dbPath,   settings.clock,
+                      counters,   settings.progress, index.get()};
 
     for (; !conversations.eof(); conversations.next()) {
         pageLines.clear();

@@ -10,11 +10,20 @@ std::string htmlEscaped(std::string_view text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char* reference = nullptr;
         switch (text[at]) {
-        case '&': reference = "&amp;"; break;
-        case '<': reference = "&lt;"; break;
-        case '>': reference = "&gt;"; break;
-        case '"': reference = "&quot;"; break;
-        default: continue;
+        case '&':
+            reference = "&amp;";
+            break;
+        case '<':
+            reference = "&lt;";
+            break;
+        case '>':
+            reference = "&gt;";
+            break;
+        case '"':
+            reference = "&quot;";
+            break;
+        default:
+            continue;
         }
         escaped.append(text.substr(run, at - run));
         escaped += reference;

@@ -13,17 +13,23 @@ namespace {
 
 const char* openingTag(std::int32_t direction) {
     switch (direction) {
-    case 0: return "<div id=\"fr\">";
-    case 1: return "<div id=\"fl\">";
-    default: return "<div>";
+    case 0:
+        return "<div id=\"fr\">";
+    case 1:
+        return "<div id=\"fl\">";
+    default:
+        return "<div>";
     }
 }
 
 const char* closingSuffix(std::int32_t direction) {
     switch (direction) {
-    case 0: return "<p style=\"clear: right;\">&nbsp;</p>";
-    case 1: return "<p style=\"clear: left;\">&nbsp;</p>";
-    default: return "";
+    case 0:
+        return "<p style=\"clear: right;\">&nbsp;</p>";
+    case 1:
+        return "<p style=\"clear: left;\">&nbsp;</p>";
+    default:
+        return "";
     }
 }
 
@@ -38,10 +44,17 @@ std::string linkTarget(const std::string& path) {
     target.reserve(path.size());
     for (char c : path) {
         switch (c) {
-        case '%': target += "%25"; break;
-        case '#': target += "%23"; break;
-        case '?': target += "%3F"; break;
-        default: target += c;
+        case '%':
+            target += "%25";
+            break;
+        case '#':
+            target += "%23";
+            break;
+        case '?':
+            target += "%3F";
+            break;
+        default:
+            target += c;
         }
     }
     return target;

@@ -65,7 +65,8 @@ bool MessageIndex::selectsByIndex(Connection& connection) {
          indexes.next()) {
         if (indexes.asInteger("partial"))
             continue;
-        Selection leading(connection, "SELECT name, coll FROM pragma_index_xinfo(?1) WHERE seqno = 0",
+        Selection leading(connection,
+                          "SELECT name, coll FROM pragma_index_xinfo(?1) WHERE seqno = 0",
                           {indexes.asText("name")});
         if (!leading.eof() && likeKey(leading.asTextView("name")) == "contactnumber" &&
             likeKey(leading.asTextView("coll")) == "binary")
@@ -111,9 +112,10 @@ void MessageIndex::planRows(Connection& connection) {
     // the client declared for the column; rows with equal time stamps keep the table's order,
     // as the selection per contact gives them.
     std::unordered_map<std::string, std::vector<std::int64_t>> rowsByContact;
-    for (Selection rows(connection, "SELECT rowid AS RowKey, ContactNumber, AttachmentGroup, "
-                                    "typeof(ContactNumber) AS ContactType, typeof(AttachmentGroup) AS "
-                                    "GroupType FROM MessageEntities ORDER BY TimeStampUnixTime, rowid");
+    for (Selection rows(connection,
+                        "SELECT rowid AS RowKey, ContactNumber, AttachmentGroup, "
+                        "typeof(ContactNumber) AS ContactType, typeof(AttachmentGroup) AS "
+                        "GroupType FROM MessageEntities ORDER BY TimeStampUnixTime, rowid");
          !rows.eof(); rows.next()) {
         const std::string_view contact = rows.asTextView("ContactNumber");
         if (contact.empty() || (!blobsMatch_ && rows.asTextView("ContactType") == "blob"))
@@ -173,14 +175,14 @@ std::unique_ptr<Selection> MessageIndex::messagesOf(Connection& connection,
         std::string sql = "SELECT * FROM MessageEntities WHERE ContactNumber IN (?1";
         for (std::size_t i = 2; i <= rows.storedNumbers.size(); ++i)
             sql += ", ?" + std::to_string(i);
-        return std::make_unique<Selection>(connection,
-                                           sql + ") ORDER BY TimeStampUnixTime, rowid",
+        return std::make_unique<Selection>(connection, sql + ") ORDER BY TimeStampUnixTime, rowid",
                                            rows.storedNumbers);
     }
     return std::make_unique<Selection>(
         connection,
         "SELECT Message.* FROM temp.PalvoMessagePlan AS Plan CROSS JOIN MessageEntities AS Message "
-        "ON Message.rowid = Plan.RowKey WHERE Plan.Position BETWEEN ?1 AND ?2 ORDER BY Plan.Position",
+        "ON Message.rowid = Plan.RowKey WHERE Plan.Position BETWEEN ?1 AND ?2 ORDER BY "
+        "Plan.Position",
         std::vector<std::string>{std::to_string(rows.first), std::to_string(rows.last)});
 }
 

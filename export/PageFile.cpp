@@ -16,7 +16,8 @@ std::string replacedForFileName(const std::string& title) {
     std::string name = title;
     for (char& c : name) {
         const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F || std::string_view("/\\*:?\"<>|").find(c) != std::string_view::npos)
+        if (code < 0x20 || code == 0x7F ||
+            std::string_view("/\\*:?\"<>|").find(c) != std::string_view::npos)
             c = '_';
     }
     return name;
@@ -33,8 +34,8 @@ std::string shortened(const std::string& text, std::size_t bytes) {
 }
 
 std::string withoutTrailingStops(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == '\r' ||
-                             text.back() == '\n'))
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '.' || text.back() == '\r' || text.back() == '\n'))
         text.pop_back();
     return text;
 }
@@ -50,7 +51,8 @@ std::string withoutTrailingStops(std::string text) {
 std::string PageFileNames::nameFor(const std::string& contactTitle) {
     const std::string stem = replacedForFileName(contactTitle);
     for (int copy = 1;; ++copy) {
-        const std::string suffix = (copy == 1 ? std::string() : " (" + std::to_string(copy) + ")") + ".htm";
+        const std::string suffix =
+            (copy == 1 ? std::string() : " (" + std::to_string(copy) + ")") + ".htm";
         std::string name = shortened(stem, maximumNameBytes - suffix.size()) + suffix;
         if (used_.insert(name).second)
             return name;

@@ -50,7 +50,8 @@ std::int64_t parseTimeStamp(const std::string& text) {
     if (at < text.size() && (text[at] == '$' || text[at] == 'x' || text[at] == 'X')) {
         hexadecimal = true;
         ++at;
-    } else if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+    } else if (at + 1 < text.size() && text[at] == '0' &&
+               (text[at + 1] == 'x' || text[at + 1] == 'X')) {
         hexadecimal = true;
         at += 2;
     }
@@ -88,7 +89,8 @@ std::tm utcTimeOf(std::int64_t milliseconds) {
     int day = 0;
     civilFromDays(days, year, month, day);
 
-    static constexpr int daysBeforeMonth[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    static constexpr int daysBeforeMonth[] = {0,   31,  59,  90,  120, 151,
+                                              181, 212, 243, 273, 304, 334};
     std::tm time{};
     time.tm_year = static_cast<int>(year - 1900);
     time.tm_mon = month - 1;

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,7 +82,8 @@ std::string longTime(const std::tm& time) {
 
 namespace palvo::platform {
 
-StagedFile::StagedFile(std::string target) : target_(std::move(target)) {}
+StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
+}
 
 StagedFile::~StagedFile() {
     if (descriptor_ >= 0)
@@ -93,11 +94,12 @@ StagedFile::~StagedFile() {
 
 int StagedFile::create() {
     const std::size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     // O_EXCL on a fresh name, rather than mkstemp, so the page gets the mode the umask allows.
     for (unsigned attempt = 0;; ++attempt) {
-        const std::string candidate =
-            folder + ".palvo-" + std::to_string(::getpid()) + '-' + std::to_string(attempt) + ".tmp";
+        const std::string candidate = folder + ".palvo-" + std::to_string(::getpid()) + '-' +
+                                      std::to_string(attempt) + ".tmp";
         const int descriptor =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0) {

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ifstream input(argv[1], std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(input)),
+                            std::istreambuf_iterator<char>());
     if (!input.good() && !input.eof()) {
         std::cerr << "EmbedBase64: cannot read " << argv[1] << '\n';
         return 1;

@@ -22,7 +22,8 @@ void Connection::open(const std::string& path) {
     // "file:" as an address with options; "./" in front keeps such a relative path a file name.
     const std::string name = path.starts_with("file:") ? "./" + path : path;
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int opened =
+        sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> candidate(raw);
     if (!raw)
         throw DatabaseError(sqlite3_errstr(opened), opened, opened);

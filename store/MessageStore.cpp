@@ -14,19 +14,22 @@ std::string likeLiteral(std::string_view value) {
 }
 
 ConversationSelection::ConversationSelection(Connection& connection)
-    : Selection(connection, "SELECT * FROM ConversationEntities") {}
+    : Selection(connection, "SELECT * FROM ConversationEntities") {
+}
 
 MessageSelection::MessageSelection(Connection& connection, std::string_view contactNumber)
     : Selection(connection,
                 "SELECT * FROM MessageEntities WHERE ContactNumber LIKE ?1 ESCAPE '\\' "
                 "ORDER BY TimeStampUnixTime",
-                {likeLiteral(contactNumber)}) {}
+                {likeLiteral(contactNumber)}) {
+}
 
 GroupSelection::GroupSelection(Connection& connection, std::string_view attachmentGroup,
                                std::string_view contactNumber)
     : Selection(connection,
                 "SELECT * FROM MessageEntities WHERE AttachmentGroup LIKE ?1 ESCAPE '\\' "
                 "AND ContactNumber LIKE ?2 ESCAPE '\\'",
-                {likeLiteral(attachmentGroup), likeLiteral(contactNumber)}) {}
+                {likeLiteral(attachmentGroup), likeLiteral(contactNumber)}) {
+}
 
 } // namespace palvo

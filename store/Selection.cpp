@@ -31,8 +31,7 @@ void Selection::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
     sqlite3_finalize(statement);
 }
 
-Selection::Selection(Connection& connection, std::string sql,
-                     std::vector<std::string> parameters)
+Selection::Selection(Connection& connection, std::string sql, std::vector<std::string> parameters)
     : connection_(&connection), sql_(std::move(sql)), parameters_(std::move(parameters)) {
     statement_ = prepare(sql_);
     const int count = sqlite3_column_count(statement_.get());
@@ -54,7 +53,8 @@ Selection::~Selection() {
 Selection::Statement Selection::prepare(const std::string& sql) const {
     sqlite3* db = connection_->handle();
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
+        SQLITE_OK)
         raiseEngineError();
     Statement statement(raw);
     bindParameters(raw);

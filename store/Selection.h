@@ -17,8 +17,7 @@ class Connection;
 class Selection {
 public:
     // Runs the statement; afterwards it stands on its first row, or at its end.
-    Selection(Connection& connection, std::string sql,
-              std::vector<std::string> parameters = {});
+    Selection(Connection& connection, std::string sql, std::vector<std::string> parameters = {});
     ~Selection();
     Selection(const Selection&) = delete;
     Selection& operator=(const Selection&) = delete;

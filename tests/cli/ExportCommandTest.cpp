@@ -35,8 +35,10 @@ pid_t start(const std::vector<std::string>& arguments, const fs::path& folder) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (folder / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, (folder / "out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (folder / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = -1;
     posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -68,10 +70,14 @@ struct CommandFolders {
 TEST(ExportCommand, writesPagesAndPrintsTheTotals) {
     CommandFolders folders;
     fixtures::FixtureStore(folders.storeFile())
-        .run("INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES ('1', 'Kari'), ('2', NULL);"
-             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, FileName, ServerId) VALUES"
-             "('1', 1709283600000, 0, 'Hei', NULL, NULL), ('1', 1709283660000, 1, 'fil', 'a.pdf', 's1');");
-    const Finished finished = run({"--store", folders.storeFile(), "--output", folders.output.path().string()});
+        .run("INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES ('1', "
+             "'Kari'), ('2', NULL);"
+             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+             "FileName, ServerId) VALUES"
+             "('1', 1709283600000, 0, 'Hei', NULL, NULL), ('1', 1709283660000, 1, 'fil', 'a.pdf', "
+             "'s1');");
+    const Finished finished =
+        run({"--store", folders.storeFile(), "--output", folders.output.path().string()});
     EXPECT_EQ(finished.status, 0);
     EXPECT_EQ(finished.out, "Samtaler: 2  Meldinger: 1  Filer: 1  Filer på server: 1\n");
     EXPECT_EQ(finished.err, "");
@@ -95,7 +101,8 @@ TEST_P(ExportCommandFailure, printsTheErrorReportOfTheWindow) {
         fixtures::FixtureStore(folders.storeFile()).run(GetParam().rows);
     else if (!GetParam().storeBytes.empty())
         fixtures::writeFile(folders.storeFile(), GetParam().storeBytes);
-    const Finished finished = run({"--store", folders.storeFile(), "--output", folders.output.path().string(), "--quiet"});
+    const Finished finished = run(
+        {"--store", folders.storeFile(), "--output", folders.output.path().string(), "--quiet"});
     EXPECT_EQ(finished.status, GetParam().status);
     EXPECT_EQ(finished.out, "");
     EXPECT_EQ(finished.err, GetParam().error);
@@ -104,21 +111,27 @@ TEST_P(ExportCommandFailure, printsTheErrorReportOfTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Stores, ExportCommandFailure,
     ::testing::Values(
-        Failure{"missingStore", "", "", 1, "palvo-export: Exception raised with messageunable to open database file.\n"},
-        Failure{"notADatabase", std::string(300, 'x'), "", 1, "palvo-export: Exception raised with messagefile is not a database.\n"},
+        Failure{"missingStore", "", "", 1,
+                "palvo-export: Exception raised with messageunable to open database file.\n"},
+        Failure{"notADatabase", std::string(300, 'x'), "", 1,
+                "palvo-export: Exception raised with messagefile is not a database.\n"},
         Failure{"badTimeStamp", "",
                 "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
-                "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload) VALUES ('1', 'abc', 0, 'x');",
+                "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
+                "Payload) VALUES ('1', 'abc', 0, 'x');",
                 1, "palvo-export: 'abc' is not a valid integer value.\n"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ExportCommand, pageThatCannotBeCreatedIsReportedWithItsPath) {
     CommandFolders folders;
-    fixtures::FixtureStore(folders.storeFile()).run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    fixtures::FixtureStore(folders.storeFile())
+        .run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     fs::create_directories(folders.exportFolder() + "/(1) .htm");
-    const Finished finished = run({"--store", folders.storeFile(), "--output", folders.output.path().string()});
+    const Finished finished =
+        run({"--store", folders.storeFile(), "--output", folders.output.path().string()});
     EXPECT_EQ(finished.status, 1);
-    EXPECT_EQ(finished.err, "palvo-export: Cannot create file \"" + folders.exportFolder() + "/(1) .htm\". Is a directory.\n");
+    EXPECT_EQ(finished.err, "palvo-export: Cannot create file \"" + folders.exportFolder() +
+                                "/(1) .htm\". Is a directory.\n");
 }
 
 struct Arguments {
@@ -140,10 +153,11 @@ TEST_P(ExportCommandArguments, exitWithStatusAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ExportCommandArguments,
-    ::testing::Values(Arguments{"version", {"--version"}, 0, "palvo-export 1.0.0 (20)", ""},
-                      Arguments{"help", {"--help"}, 0, "NAME", ""},
-                      Arguments{"unknown", {"--colour"}, 2, "", "palvo-export: unknown argument '--colour'"},
-                      Arguments{"missingValue", {"--store"}, 2, "", "palvo-export: --store needs a value"}),
+    ::testing::Values(
+        Arguments{"version", {"--version"}, 0, "palvo-export 1.0.0 (20)", ""},
+        Arguments{"help", {"--help"}, 0, "NAME", ""},
+        Arguments{"unknown", {"--colour"}, 2, "", "palvo-export: unknown argument '--colour'"},
+        Arguments{"missingValue", {"--store"}, 2, "", "palvo-export: --store needs a value"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Enough conversations that the signal arrives in the middle of the run.
@@ -161,7 +175,9 @@ TEST_P(ExportCommandSignal, stopsLeavingOnlyWholePages) {
     CommandFolders folders;
     fixtures::FixtureStore(folders.storeFile()).run(manyConversations);
     fixtures::TempFolder streams;
-    const pid_t child = start({"--store", folders.storeFile(), "--output", folders.output.path().string()}, streams.path());
+    const pid_t child =
+        start({"--store", folders.storeFile(), "--output", folders.output.path().string()},
+              streams.path());
     const auto pageWritten = [&folders] {
         std::error_code missing;
         for (const auto& entry : fs::directory_iterator(folders.exportFolder(), missing))

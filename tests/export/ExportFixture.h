@@ -1,8 +1,8 @@
 // A store with the client's schema in a temporary folder, with a connection open on it.
 #pragma once
 
-#include "tests/fixtures/FixedClock.h"
 #include "store/Connection.h"
+#include "tests/fixtures/FixedClock.h"
 #include "tests/fixtures/FixtureStore.h"
 
 #include <string>

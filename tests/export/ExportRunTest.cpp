@@ -1,13 +1,14 @@
 #include "export/ExportRun.h"
+
 #include "export/PageFrame.h"
 #include "platform/Error.h"
 #include "tests/export/ExportFixture.h"
 
 #include <algorithm>
 #include <csignal>
-#include <map>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,8 @@ namespace fs = std::filesystem;
 using fixtures::readFile;
 
 std::string base64(const std::string& bytes) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     std::uint32_t bits = 0;
     int count = 0;
@@ -37,14 +39,33 @@ std::string base64(const std::string& bytes) {
 }
 
 PageLines pageHead() {
-    return {"<html>", "<head>", "<title>PalvoKVX eksport</title>", "<style type=\"text/css\">",
-            "#fl {", "border-radius: 10px;", "padding: 5px;", "width: 50%;", "overflow: hidden;",
-            "font-family:verdana;", "background-color: LemonChiffon;", "float: left;}", "#fr {",
-            "border-radius: 10px;", "padding: 5px;", "width: 50%;", "overflow: hidden;",
-            "font-family:verdana;", "background-color: MediumSlateBlue;", "float: right;}",
-            "h1 { font-family:verdana; font-size:100%;}", "h2 { font-family:verdana; font-size:120%;}",
-            "body { background-color:powderblue; }", "center { font-family:verdana; }", "</style>",
-            "</head>", "<body>",
+    return {"<html>",
+            "<head>",
+            "<title>PalvoKVX eksport</title>",
+            "<style type=\"text/css\">",
+            "#fl {",
+            "border-radius: 10px;",
+            "padding: 5px;",
+            "width: 50%;",
+            "overflow: hidden;",
+            "font-family:verdana;",
+            "background-color: LemonChiffon;",
+            "float: left;}",
+            "#fr {",
+            "border-radius: 10px;",
+            "padding: 5px;",
+            "width: 50%;",
+            "overflow: hidden;",
+            "font-family:verdana;",
+            "background-color: MediumSlateBlue;",
+            "float: right;}",
+            "h1 { font-family:verdana; font-size:100%;}",
+            "h2 { font-family:verdana; font-size:120%;}",
+            "body { background-color:powderblue; }",
+            "center { font-family:verdana; }",
+            "</style>",
+            "</head>",
+            "<body>",
             "<p><img style=\"float: left;\" alt=\"Palvo logo\" src=\"data:image/png;base64," +
                 base64(readFile(PALVO_LOGO_PNG)) + "\">",
             "<br><h1>&nbsp; Din samtale med</h1>"};
@@ -109,7 +130,8 @@ struct ExportFolders {
 
 TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
     ExportFolders folders(conversationRows);
-    fixtures::writeFile(folders.store.folder.path() / "Downloaded" / "s1" / "Kvittering.pdf", "%PDF");
+    fixtures::writeFile(folders.store.folder.path() / "Downloaded" / "s1" / "Kvittering.pdf",
+                        "%PDF");
 
     folders.run();
 
@@ -122,7 +144,8 @@ TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
                     "<div id=\"fr\">01.03.2024 09:01:00<br>", "<p>Hei &quot;Ola&quot; &amp; co</p>",
                     "</div><p style=\"clear: right;\">&nbsp;</p>",
                     "<div id=\"fr\">01.03.2024 09:02:00<br>",
-                    "<li><a href=\"file:" + db + "/Downloaded/s1/Kvittering.pdf\">Kvittering.pdf</a></li>",
+                    "<li><a href=\"file:" + db +
+                        "/Downloaded/s1/Kvittering.pdf\">Kvittering.pdf</a></li>",
                     "<li>Bilde 1.jpg (P&aring; server)</li>",
                     "</div><p style=\"clear: right;\">&nbsp;</p>"})},
         {"(+4792000000) .htm", pageBytes("(+4792000000) ", {})},
@@ -149,17 +172,19 @@ TEST(ExportRun, storeWithoutConversationsCreatesNoExportFolder) {
     folders.run();
     EXPECT_FALSE(fs::exists(folders.output.path() / "Palvo-eksport"));
     EXPECT_EQ(folders.counters.countConv + folders.counters.countMsg + folders.counters.countFiles +
-                  folders.counters.countFilesServer, 0);
+                  folders.counters.countFilesServer,
+              0);
     EXPECT_EQ(folders.progress, 0);
 }
 
 TEST(ExportRun, missingOutputFolderIsCreatedWithItsParents) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const ExportSettings settings{folders.store.folder.path().string(),
-                                  (folders.output.path() / "a" / "b").string(), testing::fixedClock(),
-                                  [](ExportStep) {}};
+                                  (folders.output.path() / "a" / "b").string(),
+                                  testing::fixedClock(), [](ExportStep) {}};
     exportConversations(folders.store.connection, settings, folders.counters);
-    EXPECT_TRUE(fs::is_regular_file(folders.output.path() / "a" / "b" / "Palvo-eksport" / "(1) .htm"));
+    EXPECT_TRUE(
+        fs::is_regular_file(folders.output.path() / "a" / "b" / "Palvo-eksport" / "(1) .htm"));
 }
 
 struct NameCase {
@@ -194,31 +219,38 @@ INSTANTIATE_TEST_SUITE_P(
     Titles, PageFileNaming,
     ::testing::Values(
         NameCase{"windowsCharactersReplaced",
-                 "INSERT INTO ConversationEntities VALUES (1, 'a/b\\c*d:e?f\"g<h>i|j', 'F', 'L', 'O', 0, 0, 0);",
+                 "INSERT INTO ConversationEntities VALUES (1, 'a/b\\c*d:e?f\"g<h>i|j', 'F', 'L', "
+                 "'O', 0, 0, 0);",
                  {"F L (a_b_c_d_e_f_g_h_i_j) O.htm"}},
         NameCase{"controlCharactersReplaced",
-                 "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, ContactOrganization) "
+                 "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
+                 "ContactOrganization) "
                  "VALUES ('1', 'Line' || char(10) || 'Break' || char(9) || char(127), 'O');",
                  {"Line_Break__  (1) O.htm"}},
         NameCase{"equalTitlesNumbered",
                  "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
                  "('1', 'A'), ('1', 'A'), ('1', 'A'), ('1', 'a');",
                  {"A  (1) .htm", "A  (1)  (2).htm", "A  (1)  (3).htm", "a  (1) .htm"}},
-        NameCase{"longTitleShortened",
-                 "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', '" +
-                     longName + "');",
-                 {"(1) " + std::string(247, 'a') + ".htm"}},
-        NameCase{"shortenedAtCharacterBoundary",
-                 "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
-                 "('1', '" + twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
-                 {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}}),
+        NameCase{
+            "longTitleShortened",
+            "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', '" +
+                longName + "');",
+            {"(1) " + std::string(247, 'a') + ".htm"}},
+        NameCase{
+            "shortenedAtCharacterBoundary",
+            "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
+            "('1', '" +
+                twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
+            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ExportRun, headingShowsTheWholeTitleOfAShortenedName) {
-    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', '" +
-                          longName + "');");
+    ExportFolders folders(
+        "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', '" +
+        longName + "');");
     folders.run();
-    const std::string page = readFile(folders.output.path() / "Palvo-eksport" / ("(1) " + std::string(247, 'a') + ".htm"));
+    const std::string page = readFile(folders.output.path() / "Palvo-eksport" /
+                                      ("(1) " + std::string(247, 'a') + ".htm"));
     EXPECT_NE(page.find("\r\n<h2> &nbsp; (1) " + longName + "</h2>\r\n"), std::string::npos);
 }
 
@@ -252,15 +284,17 @@ TEST(ExportRun, folderInPlaceOfPageFileIsCannotCreate) {
     fs::create_directories(page / "inside");
     EXPECT_EQ(folders.runFailing(), "Cannot create file \"" + page.string() + "\". Is a directory");
     EXPECT_EQ(fixtures::folderSnapshot(folders.output.path()),
-              "Palvo-eksport\n5\n<dir>\nPalvo-eksport/(1) .htm\n5\n<dir>\nPalvo-eksport/(1) .htm/inside\n5\n<dir>\n");
+              "Palvo-eksport\n5\n<dir>\nPalvo-eksport/(1) .htm\n5\n<dir>\nPalvo-eksport/(1) "
+              ".htm/inside\n5\n<dir>\n");
 }
 
 TEST(ExportRun, outputFolderThatIsAFileIsCannotCreate) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     fixtures::writeFile(folders.output.path() / "Palvo-eksport", "a file");
-    EXPECT_EQ(folders.runFailing(), "Cannot create file \"" +
-                                        (folders.output.path() / "Palvo-eksport" / "(1) .htm").string() +
-                                        "\". Not a directory");
+    EXPECT_EQ(folders.runFailing(),
+              "Cannot create file \"" +
+                  (folders.output.path() / "Palvo-eksport" / "(1) .htm").string() +
+                  "\". Not a directory");
 }
 
 // Root writes into any folder, so the refusal is tried by an unprivileged child process.
@@ -294,7 +328,8 @@ TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
     int status = 0;
     ::waitpid(child, &status, 0);
 
-    EXPECT_EQ(message, "Cannot create file \"" + (exportFolder / "(1) .htm").string() + "\". Permission denied");
+    EXPECT_EQ(message, "Cannot create file \"" + (exportFolder / "(1) .htm").string() +
+                           "\". Permission denied");
     fs::permissions(exportFolder, fs::perms(0755));
     EXPECT_EQ(fixtures::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
 }

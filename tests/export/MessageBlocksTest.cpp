@@ -1,5 +1,6 @@
-#include "export/ExportRun.h"
 #include "export/MessageBlocks.h"
+
+#include "export/ExportRun.h"
 #include "platform/Error.h"
 #include "store/Selection.h"
 #include "tests/export/ExportFixture.h"
@@ -23,13 +24,14 @@ const std::string closeLeft = "</div><p style=\"clear: left;\">&nbsp;</p>";
 std::string messageRows(const std::string& values) {
     return "INSERT INTO MessageEntities (TimeStampUnixTime, Direction, Payload, AttachmentGroup, "
            "FileName, ServerId, ContactNumber) SELECT column1, column2, column3, column4, column5, "
-           "column6, '+4711' FROM (VALUES " + values + ");";
+           "column6, '+4711' FROM (VALUES " +
+           values + ");";
 }
 
 struct BlockCase {
     const char* name;
     std::string rows;
-    std::vector<std::string> files; // created under Downloaded/, relative
+    std::vector<std::string> files;    // created under Downloaded/, relative
     std::vector<std::string> expected; // "{db}" stands for the store folder
     ExportCounters counters;
     std::int32_t groupPos;
@@ -43,79 +45,153 @@ std::string withStoreFolder(std::string line, const std::string& folder) {
 
 std::vector<BlockCase> blockCases() {
     std::vector<BlockCase> cases = {
-        {"textRight", "(1709283600000, 0, 'Hei', NULL, NULL, NULL)", {},
-         {right + "01.03.2024 09:00:00<br>", "<p>Hei</p>", closeRight}, {0, 1, 0, 0}, 1},
-        {"textLeft", "(1709283600000, 1, 'Hei', '', '', '')", {},
-         {left + "01.03.2024 09:00:00<br>", "<p>Hei</p>", closeLeft}, {0, 1, 0, 0}, 1},
-        {"directionTwo", "(1709283600000, 2, 'a', NULL, NULL, NULL)", {},
-         {"<div>01.03.2024 09:00:00<br>", "<p>a</p>", "</div>"}, {0, 1, 0, 0}, 1},
-        {"directionMinusOne", "(1709283600000, -1, 'a', NULL, NULL, NULL)", {},
-         {"<div>01.03.2024 09:00:00<br>", "<p>a</p>", "</div>"}, {0, 1, 0, 0}, 1},
-        {"directionNullIsRight", "(1709283600000, NULL, 'a', NULL, NULL, NULL)", {},
-         {right + "01.03.2024 09:00:00<br>", "<p>a</p>", closeRight}, {0, 1, 0, 0}, 1},
-        {"direction2To32Plus1IsLeft", "(1709283600000, 4294967297, 'a', NULL, NULL, NULL)", {},
-         {left + "01.03.2024 09:00:00<br>", "<p>a</p>", closeLeft}, {0, 1, 0, 0}, 1},
-        {"escapedTextWithLineBreak", "(1709283600000, 0, 'a & b <c> \"d\"' || char(13,10) || 'e', NULL, NULL, NULL)", {},
-         {right + "01.03.2024 09:00:00<br>", "<p>a &amp; b &lt;c&gt; &quot;d&quot;\r\ne</p>", closeRight},
-         {0, 1, 0, 0}, 1},
-        {"downloadedAttachment", "(1709283600000, 1, 'not shown', NULL, 'a.pdf', 's1')", {"s1/a.pdf"},
-         {left + "01.03.2024 09:00:00<br>", "<li><a href=\"file:{db}/Downloaded/s1/a.pdf\">a.pdf</a></li>", closeLeft},
-         {0, 0, 1, 0}, 1},
-        {"attachmentOnServer", "(1709283600000, 0, 'x', NULL, 'a&b.pdf', 's1')", {},
+        {"textRight",
+         "(1709283600000, 0, 'Hei', NULL, NULL, NULL)",
+         {},
+         {right + "01.03.2024 09:00:00<br>", "<p>Hei</p>", closeRight},
+         {0, 1, 0, 0},
+         1},
+        {"textLeft",
+         "(1709283600000, 1, 'Hei', '', '', '')",
+         {},
+         {left + "01.03.2024 09:00:00<br>", "<p>Hei</p>", closeLeft},
+         {0, 1, 0, 0},
+         1},
+        {"directionTwo",
+         "(1709283600000, 2, 'a', NULL, NULL, NULL)",
+         {},
+         {"<div>01.03.2024 09:00:00<br>", "<p>a</p>", "</div>"},
+         {0, 1, 0, 0},
+         1},
+        {"directionMinusOne",
+         "(1709283600000, -1, 'a', NULL, NULL, NULL)",
+         {},
+         {"<div>01.03.2024 09:00:00<br>", "<p>a</p>", "</div>"},
+         {0, 1, 0, 0},
+         1},
+        {"directionNullIsRight",
+         "(1709283600000, NULL, 'a', NULL, NULL, NULL)",
+         {},
+         {right + "01.03.2024 09:00:00<br>", "<p>a</p>", closeRight},
+         {0, 1, 0, 0},
+         1},
+        {"direction2To32Plus1IsLeft",
+         "(1709283600000, 4294967297, 'a', NULL, NULL, NULL)",
+         {},
+         {left + "01.03.2024 09:00:00<br>", "<p>a</p>", closeLeft},
+         {0, 1, 0, 0},
+         1},
+        {"escapedTextWithLineBreak",
+         "(1709283600000, 0, 'a & b <c> \"d\"' || char(13,10) || 'e', NULL, NULL, NULL)",
+         {},
+         {right + "01.03.2024 09:00:00<br>", "<p>a &amp; b &lt;c&gt; &quot;d&quot;\r\ne</p>",
+          closeRight},
+         {0, 1, 0, 0},
+         1},
+        {"downloadedAttachment",
+         "(1709283600000, 1, 'not shown', NULL, 'a.pdf', 's1')",
+         {"s1/a.pdf"},
+         {left + "01.03.2024 09:00:00<br>",
+          "<li><a href=\"file:{db}/Downloaded/s1/a.pdf\">a.pdf</a></li>", closeLeft},
+         {0, 0, 1, 0},
+         1},
+        {"attachmentOnServer",
+         "(1709283600000, 0, 'x', NULL, 'a&b.pdf', 's1')",
+         {},
          {right + "01.03.2024 09:00:00<br>", "<li>a&amp;b.pdf (P&aring; server)</li>", closeRight},
-         {0, 0, 1, 1}, 1},
-        {"linkTargetEncodesPercentHashQuestion", "(1709283600000, 0, 'x', NULL, '50% #1?.txt', 's&1')", {"s&1/50% #1?.txt"},
+         {0, 0, 1, 1},
+         1},
+        {"linkTargetEncodesPercentHashQuestion",
+         "(1709283600000, 0, 'x', NULL, '50% #1?.txt', 's&1')",
+         {"s&1/50% #1?.txt"},
          {right + "01.03.2024 09:00:00<br>",
-          "<li><a href=\"file:{db}/Downloaded/s&amp;1/50%25 %231%3F.txt\">50% #1?.txt</a></li>", closeRight},
-         {0, 0, 1, 0}, 1},
-        {"serverIdLeavingDownloadedIsOnServer", "(1709283600000, 0, 'x', NULL, 'a.pdf', '../s1')", {"s1/a.pdf"},
-         {right + "01.03.2024 09:00:00<br>", "<li>a.pdf (P&aring; server)</li>", closeRight}, {0, 0, 1, 1}, 1},
-        {"fileNameDotIsOnServer", "(1709283600000, 0, 'x', NULL, '.', 's1')", {"s1/x"},
-         {right + "01.03.2024 09:00:00<br>", "<li>. (P&aring; server)</li>", closeRight}, {0, 0, 1, 1}, 1},
-        {"folderInPlaceOfFileIsOnServer", "(1709283600000, 0, 'x', NULL, 'dir', 's1')", {"s1/dir/inner"},
-         {right + "01.03.2024 09:00:00<br>", "<li>dir (P&aring; server)</li>", closeRight}, {0, 0, 1, 1}, 1},
-        {"emptyPayloadWritesNothing", "(1709283600000, 0, '', NULL, NULL, NULL), (1709283660000, 0, NULL, NULL, 'a', 's')", {},
-         {}, {0, 0, 0, 0}, 1},
+          "<li><a href=\"file:{db}/Downloaded/s&amp;1/50%25 %231%3F.txt\">50% #1?.txt</a></li>",
+          closeRight},
+         {0, 0, 1, 0},
+         1},
+        {"serverIdLeavingDownloadedIsOnServer",
+         "(1709283600000, 0, 'x', NULL, 'a.pdf', '../s1')",
+         {"s1/a.pdf"},
+         {right + "01.03.2024 09:00:00<br>", "<li>a.pdf (P&aring; server)</li>", closeRight},
+         {0, 0, 1, 1},
+         1},
+        {"fileNameDotIsOnServer",
+         "(1709283600000, 0, 'x', NULL, '.', 's1')",
+         {"s1/x"},
+         {right + "01.03.2024 09:00:00<br>", "<li>. (P&aring; server)</li>", closeRight},
+         {0, 0, 1, 1},
+         1},
+        {"folderInPlaceOfFileIsOnServer",
+         "(1709283600000, 0, 'x', NULL, 'dir', 's1')",
+         {"s1/dir/inner"},
+         {right + "01.03.2024 09:00:00<br>", "<li>dir (P&aring; server)</li>", closeRight},
+         {0, 0, 1, 1},
+         1},
+        {"emptyPayloadWritesNothing",
+         "(1709283600000, 0, '', NULL, NULL, NULL), (1709283660000, 0, NULL, NULL, 'a', 's')",
+         {},
+         {},
+         {0, 0, 0, 0},
+         1},
         {"groupOfThree",
          "(1709283600000, 1, 'a', 'g', NULL, NULL), (1709283660000, 1, 'f', 'g', 'f.txt', 's'),"
-         "(1709283720000, 0, 'c', 'g', NULL, NULL)", {},
-         {left + "01.03.2024 09:00:00<br>", "<p>a</p>", "<li>f.txt (P&aring; server)</li>", "<p>c</p>", closeRight},
-         {0, 2, 1, 1}, 1},
+         "(1709283720000, 0, 'c', 'g', NULL, NULL)",
+         {},
+         {left + "01.03.2024 09:00:00<br>", "<p>a</p>", "<li>f.txt (P&aring; server)</li>",
+          "<p>c</p>", closeRight},
+         {0, 2, 1, 1},
+         1},
         {"groupWithEmptyMiddleStaysOpen",
          "(1709283600000, 0, 'a', 'g', NULL, NULL), (1709283660000, 0, '', 'g', NULL, NULL),"
-         "(1709283720000, 0, 'c', 'g', NULL, NULL)", {},
-         {right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>c</p>"}, {0, 2, 0, 0}, 3},
+         "(1709283720000, 0, 'c', 'g', NULL, NULL)",
+         {},
+         {right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>c</p>"},
+         {0, 2, 0, 0},
+         3},
         {"openGroupThenLoneMessageNestsABlock",
          "(1709283600000, 0, 'a', 'g', NULL, NULL), (1709283660000, 0, '', 'g', NULL, NULL),"
-         "(1709283720000, 0, 'c', 'g', NULL, NULL), (1709283780000, 1, 'lone', NULL, NULL, NULL)", {},
+         "(1709283720000, 0, 'c', 'g', NULL, NULL), (1709283780000, 1, 'lone', NULL, NULL, NULL)",
+         {},
          {right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>c</p>",
-          left + "01.03.2024 09:03:00<br>", "<p>lone</p>", closeLeft}, {0, 3, 0, 0}, 1},
+          left + "01.03.2024 09:03:00<br>", "<p>lone</p>", closeLeft},
+         {0, 3, 0, 0},
+         1},
         {"openGroupContinuedByAnotherGroup",
          "(1709283600000, 0, 'a', 'g', NULL, NULL), (1709283660000, 0, '', 'g', NULL, NULL),"
          "(1709283720000, 0, 'c', 'g', NULL, NULL), (1709283780000, 1, 'h1', 'h', NULL, NULL),"
          "(1709283840000, 1, 'h2', 'h', NULL, NULL), (1709283900000, 1, 'h3', 'h', NULL, NULL),"
-         "(1709283960000, 1, 'h4', 'h', NULL, NULL)", {},
+         "(1709283960000, 1, 'h4', 'h', NULL, NULL)",
+         {},
          // groupPos goes on from 3, so the block closes at h2 (groupPos 4 of group h's 4 rows)
          // and h3 opens a new one that stays open.
          {right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>c</p>", "<p>h1</p>", "<p>h2</p>",
-          closeLeft, left + "01.03.2024 09:05:00<br>", "<p>h3</p>", "<p>h4</p>"}, {0, 6, 0, 0}, 3},
+          closeLeft, left + "01.03.2024 09:05:00<br>", "<p>h3</p>", "<p>h4</p>"},
+         {0, 6, 0, 0},
+         3},
         {"groupInterleavedWithLoneMessage",
          "(1709283600000, 0, 'g1', 'g', NULL, NULL), (1709283660000, 1, 'lone', NULL, NULL, NULL),"
-         "(1709283720000, 0, 'g2', 'g', NULL, NULL)", {},
+         "(1709283720000, 0, 'g2', 'g', NULL, NULL)",
+         {},
          {right + "01.03.2024 09:00:00<br>", "<p>g1</p>", left + "01.03.2024 09:01:00<br>",
           "<p>lone</p>", closeLeft, right + "01.03.2024 09:02:00<br>", "<p>g2</p>"},
-         {0, 3, 0, 0}, 2},
+         {0, 3, 0, 0},
+         2},
         {"groupMatchesLiterallyAndOtherCaseAscii",
          "(1709283600000, 0, 'a', 'G_1', NULL, NULL), (1709283660000, 0, 'b', 'g_1', NULL, NULL),"
-         "(1709283720000, 0, 'other', 'gx1', NULL, NULL)", {},
+         "(1709283720000, 0, 'other', 'gx1', NULL, NULL)",
+         {},
          {right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>b</p>", closeRight,
-          right + "01.03.2024 09:02:00<br>", "<p>other</p>", closeRight}, {0, 3, 0, 0}, 1},
+          right + "01.03.2024 09:02:00<br>", "<p>other</p>", closeRight},
+         {0, 3, 0, 0},
+         1},
     };
 
-    BlockCase hundredTwenty{"groupOfHundredTwenty", "", {}, {right + "01.03.2024 09:00:00<br>"}, {0, 120, 0, 0}, 1};
+    BlockCase hundredTwenty{"groupOfHundredTwenty", "", {}, {right + "01.03.2024 09:00:00<br>"},
+                            {0, 120, 0, 0},         1};
     for (int i = 0; i < 120; ++i) {
-        hundredTwenty.rows += (i ? "," : "") + std::string("(") + std::to_string(1709283600000 + i * 1000) +
-                              ", 0, 'm" + std::to_string(i) + "', 'big', NULL, NULL)";
+        hundredTwenty.rows += (i ? "," : "") + std::string("(") +
+                              std::to_string(1709283600000 + i * 1000) + ", 0, 'm" +
+                              std::to_string(i) + "', 'big', NULL, NULL)";
         hundredTwenty.expected.push_back("<p>m" + std::to_string(i) + "</p>");
     }
     hundredTwenty.expected.push_back(closeRight);
@@ -134,7 +210,8 @@ TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
     const Clock clock = testing::fixedClock();
     ExportCounters counters;
     int refreshes = 0;
-    BlockState state{store.connection, dbPath, clock, counters, [&refreshes](ExportStep) { ++refreshes; }};
+    BlockState state{store.connection, dbPath, clock, counters,
+                     [&refreshes](ExportStep) { ++refreshes; }};
 
     PageLines lines;
     AddMessageBlocks(state, contact, lines);
@@ -165,7 +242,8 @@ TEST(MessageBlocks, linksFollowSymbolicLinksToFilesOnly) {
     fs::create_symlink(store.folder.path() / "missing", downloaded / "broken");
     const Clock clock = testing::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters, [](ExportStep) {}};
+    BlockState state{store.connection, store.folder.path().string(), clock, counters,
+                     [](ExportStep) {}};
 
     PageLines lines;
     AddMessageBlocks(state, contact, lines);
@@ -186,7 +264,8 @@ TEST(MessageBlocks, openBlockCarriesIntoNextConversation) {
         "('+47b', 1709283840000, 1, 'b3', 'h');");
     const Clock clock = testing::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters, [](ExportStep) {}};
+    BlockState state{store.connection, store.folder.path().string(), clock, counters,
+                     [](ExportStep) {}};
 
     PageLines first;
     AddMessageBlocks(state, "+47a", first);
@@ -211,7 +290,8 @@ TEST_P(TimeStampOfRow, isReadOnlyByRowsThatOpenABlock) {
     testing::StoreFolder store(messageRows(GetParam().rows));
     const Clock clock = testing::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters, [](ExportStep) {}};
+    BlockState state{store.connection, store.folder.path().string(), clock, counters,
+                     [](ExportStep) {}};
     PageLines lines;
     if (GetParam().error) {
         try {

@@ -13,17 +13,35 @@ namespace {
 namespace fs = std::filesystem;
 
 // Contact numbers and groups that only a literal, ASCII-case-folding match tells apart.
-const std::vector<std::string> contactPool = {
-    "'+4791234567'", "'abc'", "'ABC'", "'aBc'", "'\xC3\xB8" "1'", "'\xC3\x98" "1'", "'a%b'",
-    "'a_b'", "'axb'", "'a\\b'", "'a\\\\b'", "'%'", "'_'", "'12345'", "12345", "'12345 '",
-    "NULL", "''", "'nobody'"};
-const std::vector<std::string> groupPool = {"NULL", "NULL", "NULL", "''",  "'g1'", "'G1'",
-                                            "'g%'", "'g_'", "'gx'", "7",    "'7'",  "'g\\'"};
-const std::vector<std::string> directionPool = {"0", "1", "0", "1", "2", "-1", "NULL", "4294967297"};
-const std::vector<std::string> payloadPool = {"'Hei & <velkommen>'", "'fil'", "''", "NULL",
-                                              "'to\r\nlinjer'", "'\"sitat\"'", "42"};
-const std::vector<std::string> fileNamePool = {"NULL", "NULL", "''", "'a.pdf'", "'b c.jpg'",
-                                               "'50%#?.txt'", "'..'", "'x/y'"};
+const std::vector<std::string> contactPool = {"'+4791234567'",
+                                              "'abc'",
+                                              "'ABC'",
+                                              "'aBc'",
+                                              "'\xC3\xB8"
+                                              "1'",
+                                              "'\xC3\x98"
+                                              "1'",
+                                              "'a%b'",
+                                              "'a_b'",
+                                              "'axb'",
+                                              "'a\\b'",
+                                              "'a\\\\b'",
+                                              "'%'",
+                                              "'_'",
+                                              "'12345'",
+                                              "12345",
+                                              "'12345 '",
+                                              "NULL",
+                                              "''",
+                                              "'nobody'"};
+const std::vector<std::string> groupPool = {"NULL", "NULL", "NULL", "''", "'g1'", "'G1'",
+                                            "'g%'", "'g_'", "'gx'", "7",  "'7'",  "'g\\'"};
+const std::vector<std::string> directionPool = {"0", "1",  "0",    "1",
+                                                "2", "-1", "NULL", "4294967297"};
+const std::vector<std::string> payloadPool = {"'Hei & <velkommen>'", "'fil'",       "''", "NULL",
+                                              "'to\r\nlinjer'",      "'\"sitat\"'", "42"};
+const std::vector<std::string> fileNamePool = {"NULL",      "NULL",        "''",   "'a.pdf'",
+                                               "'b c.jpg'", "'50%#?.txt'", "'..'", "'x/y'"};
 const std::vector<std::string> serverIdPool = {"'s1'", "'s2'", "NULL", "'..'"};
 
 struct Generated {
@@ -35,9 +53,7 @@ class Generator {
 public:
     explicit Generator(unsigned seed) : random_(seed) {}
 
-    std::string pick(const std::vector<std::string>& pool) {
-        return pool[random_() % pool.size()];
-    }
+    std::string pick(const std::vector<std::string>& pool) { return pool[random_() % pool.size()]; }
     unsigned below(unsigned n) { return random_() % n; }
 
     // badStamps: some rows carry time stamps that fail to parse wherever they open a block.
@@ -45,14 +61,15 @@ public:
     // numbers; 2: a contact number and a group stored as blobs.
     Generated store(bool badStamps, unsigned variant) {
         std::string rows =
-            variant == 1 ? "DROP TABLE MessageEntities; CREATE TABLE MessageEntities (Id INTEGER "
-                           "PRIMARY KEY, ContactNumber, TimeStampUnixTime INTEGER, Direction "
-                           "INTEGER, Payload TEXT, AttachmentGroup, FileName TEXT, ServerId TEXT);"
-                           "CREATE INDEX MessageEntities_Contact ON MessageEntities (ContactNumber, "
-                           "TimeStampUnixTime);\n"
-                         : "";
+            variant == 1
+                ? "DROP TABLE MessageEntities; CREATE TABLE MessageEntities (Id INTEGER "
+                  "PRIMARY KEY, ContactNumber, TimeStampUnixTime INTEGER, Direction "
+                  "INTEGER, Payload TEXT, AttachmentGroup, FileName TEXT, ServerId TEXT);"
+                  "CREATE INDEX MessageEntities_Contact ON MessageEntities (ContactNumber, "
+                  "TimeStampUnixTime);\n"
+                : "";
         rows += "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
-                           "ContactLastName, ContactOrganization) VALUES ";
+                "ContactLastName, ContactOrganization) VALUES ";
         const unsigned conversations = 4 + below(10);
         for (unsigned i = 0; i < conversations; ++i)
             rows += std::string(i ? "," : "") + "(" + pick(contactPool) + ", " +
@@ -63,8 +80,8 @@ public:
         const unsigned messages = 20 + below(120);
         for (unsigned i = 0; i < messages; ++i) {
             rows += std::string(i ? "," : "") + "(" + pick(contactPool) + ", " + stamp(badStamps) +
-                    ", " + pick(directionPool) + ", " + pick(payloadPool) + ", " +
-                    pick(groupPool) + ", " + pick(fileNamePool) + ", " + pick(serverIdPool) + ")";
+                    ", " + pick(directionPool) + ", " + pick(payloadPool) + ", " + pick(groupPool) +
+                    ", " + pick(fileNamePool) + ", " + pick(serverIdPool) + ")";
         }
         if (variant == 2)
             rows += ", (X'616263', 1709283600000, 0, 'blob', NULL, NULL, NULL), ('abc', "
@@ -83,11 +100,16 @@ private:
     std::string stamp(bool badStamps) {
         const std::string value = std::to_string(1709283600000 + 60000 * below(40));
         switch (below(badStamps ? 12 : 10)) {
-        case 0: return "'" + value + "'";
-        case 1: return "' " + value + "'";
-        case 10: return "NULL";
-        case 11: return "'abc'";
-        default: return value;
+        case 0:
+            return "'" + value + "'";
+        case 1:
+            return "' " + value + "'";
+        case 10:
+            return "NULL";
+        case 11:
+            return "'abc'";
+        default:
+            return value;
         }
     }
 

@@ -1,4 +1,5 @@
 #include "export/TimeStamp.h"
+
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ TEST_P(TimeStampRejected, raisesNotAValidIntegerValue) {
 INSTANTIATE_TEST_SUITE_P(Texts, TimeStampRejected,
                          ::testing::Values("", " ", "abc", "1999 ", "19.99", "1e3", "--1", "+-1",
                                            "- 1", "$", "0x", "x", "0xg", "12a",
-                                           "9223372036854775808", "-9223372036854775809",
-                                           "\t1999", "1 999"));
+                                           "9223372036854775808", "-9223372036854775809", "\t1999",
+                                           "1 999"));
 
 struct Calendar {
     std::int64_t milliseconds;
@@ -66,14 +67,14 @@ TEST_P(UtcTime, truncatesMillisecondsTowardZero) {
     EXPECT_EQ(time.tm_yday, expected.yearday);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stamps, UtcTime,
-    ::testing::Values(Calendar{1999, 1970, 1, 1, 0, 0, 1, 4, 0},
-                      Calendar{-1500, 1969, 12, 31, 23, 59, 59, 3, 364},
-                      Calendar{1709283600000, 2024, 3, 1, 9, 0, 0, 5, 60},
-                      Calendar{951782400000, 2000, 2, 29, 0, 0, 0, 2, 59},
-                      Calendar{253402300799999, 9999, 12, 31, 23, 59, 59, 5, 364},
-                      Calendar{-62135596800000, 1, 1, 1, 0, 0, 0, 1, 0}));
+INSTANTIATE_TEST_SUITE_P(Stamps, UtcTime,
+                         ::testing::Values(Calendar{1999, 1970, 1, 1, 0, 0, 1, 4, 0},
+                                           Calendar{-1500, 1969, 12, 31, 23, 59, 59, 3, 364},
+                                           Calendar{1709283600000, 2024, 3, 1, 9, 0, 0, 5, 60},
+                                           Calendar{951782400000, 2000, 2, 29, 0, 0, 0, 2, 59},
+                                           Calendar{253402300799999, 9999, 12, 31, 23, 59, 59, 5,
+                                                    364},
+                                           Calendar{-62135596800000, 1, 1, 1, 0, 0, 0, 1, 0}));
 
 } // namespace
 } // namespace palvo
