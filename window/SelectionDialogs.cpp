@@ -27,6 +27,8 @@ std::optional<QString> QtSelectionDialogs::chooseFolder(QWidget* owner, const QS
                                                         const QString& startFolder) {
     QFileDialog dialog(owner, text);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The text stands above the folder tree as well as in the caption.
+    dialog.setLabelText(QFileDialog::LookIn, text);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     const QFileInfo start(startFolder);
