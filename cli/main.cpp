@@ -30,6 +30,7 @@ struct Stopped {};
 void installStopHandlers() {
     struct sigaction action {};
     action.sa_handler = requestStop;
+    action.sa_flags = SA_RESTART; // a write or read in progress goes on; the run stops after it
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -50,9 +51,9 @@ int fail(const std::string& message) {
 
 int run(const Options& options) {
     const std::string store = options.store.value_or(defaultStore());
-    const std::string folder = std::filesystem::path(store).parent_path().string();
     ExportSettings settings;
-    settings.dbPath = folder.empty() ? "." : folder;
+    // Absolute, as the window's: the pages link to attachments by this path.
+    settings.dbPath = std::filesystem::absolute(store).parent_path().string();
     settings.outputPath = options.output.value_or(documentsFolder());
 
     Connection connection;
@@ -89,7 +90,7 @@ int run(const Options& options) {
     std::cout << "Samtaler: " << counters.countConv << "  Meldinger: " << counters.countMsg
               << "  Filer: " << counters.countFiles
               << "  Filer på server: " << counters.countFilesServer << std::endl;
-    return stopSignal ? 128 + stopSignal : 0;
+    return 0; // a signal after the last page found nothing left to stop
 }
 
 } // namespace

@@ -33,10 +33,12 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     for (; !conversations.eof(); conversations.next()) {
         pageLines.clear();
         appendPageHead(pageLines);
-        const std::string title = contactTitle(
-            conversations.asText("ContactFirstName"), conversations.asText("ContactLastName"),
-            conversations.asText("ContactNumber"), conversations.asText("ContactOrganization"));
+        // Read one after the other: a missing column is named in the order they are read.
+        const std::string firstName = conversations.asText("ContactFirstName");
+        const std::string lastName = conversations.asText("ContactLastName");
         const std::string contactNumber = conversations.asText("ContactNumber");
+        const std::string title = contactTitle(firstName, lastName, contactNumber,
+                                               conversations.asText("ContactOrganization"));
         if (!contactNumber.empty()) {
             appendHeading(pageLines, title);
             ++counters.countConv;

@@ -28,7 +28,8 @@ struct ExportSettings {
     std::string dbPath;     // the store folder; attachments lie beside the store
     std::string outputPath; // the folder under which the export folder is made
     Clock clock;
-    std::function<void(ExportStep)> progress; // after every message row and every conversation
+    std::function<void(ExportStep)> progress = [](ExportStep) {
+    }; // after every row and conversation
     MessagePlan plan = MessagePlan::indexed;
 };
 

@@ -33,9 +33,11 @@ const char* closingSuffix(std::int32_t direction) {
     }
 }
 
-// A name that cannot leave the Downloaded folder it is joined to.
+// A name that cannot leave the Downloaded folder it is joined to. A NUL would end the path
+// the operating system sees early.
 bool isSinglePathComponent(const std::string& name) {
-    return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos && name != "." &&
+           name != "..";
 }
 
 // A browser reads "%" as an escape, "#" as a fragment and "?" as a query in a file: address.
@@ -83,7 +85,7 @@ void appendMessageRow(BlockState& state, const Selection& row, PageLines& pageLi
     if (!group.empty()) {
         const std::string contactNumber = row.asText("ContactNumber");
         groupSize = static_cast<std::int32_t>(
-            state.index ? state.index->groupSize(group, contactNumber)
+            state.index ? state.index->groupSize(state.connection, group, contactNumber)
                         : GroupSelection(state.connection, group, contactNumber).rowCount());
     } else {
         state.groupPos = 1;

@@ -18,31 +18,39 @@ class Selection;
 
 class MessageIndex {
 public:
-    // Nothing when MessageEntities cannot be read this way (a column or the table missing):
-    // the run then selects per conversation, meeting the store's own error where it arises.
+    // Nothing when the store is not one this can answer for exactly (a column or the table
+    // missing, no rowids, contact numbers or groups that are not plain text, any error of the
+    // engine on the way): the run then selects per conversation and per grouped row, and meets
+    // the store's own errors where they arise.
     static std::unique_ptr<MessageIndex> build(Connection& connection);
 
-    // A contact's message rows with all their columns, in ascending order of TimeStampUnixTime.
+    // A contact's message rows with all their columns, in ascending order of TimeStampUnixTime;
+    // nothing when the contact has none.
     std::unique_ptr<Selection> messagesOf(Connection& connection,
-                                          std::string_view contactNumber) const;
+                                          const std::string& contactNumber) const;
 
     // The number of rows of a contact in an attachment group.
-    std::int64_t groupSize(std::string_view attachmentGroup, std::string_view contactNumber) const;
+    std::int64_t groupSize(Connection& connection, const std::string& attachmentGroup,
+                           const std::string& contactNumber) const;
 
 private:
-    static bool selectsByIndex(Connection& connection);
+    bool readable(Connection& connection);
+    bool selectsByIndex(Connection& connection) const;
     bool countRows(Connection& connection);
-    void countGroupRow(const Selection& row, const std::string& contactKey);
-    void planRows(Connection& connection);
+    bool countGroupRow(const Selection& row, const std::string& contactKey);
+    bool planRows(Connection& connection);
+    bool matchesAsLiteral(std::string_view value) const;
 
     // A contact's rows: where the client's index on ContactNumber finds them, by their stored
-    // numbers; otherwise by a range of positions in a plan of rowids.
+    // numbers; otherwise by a range of positions in a plan of rowids in the TEMP database.
     struct Rows {
         std::vector<std::string> storedNumbers;
         std::int64_t first = 0;
         std::int64_t last = 0;
     };
-    bool blobsMatch_ = false; // whether LIKE finds a contact number stored as a blob
+    bool textContactColumn_ = false;
+    bool blobsMatch_ = false; // whether the engine's LIKE finds a value stored as a blob
+    std::int64_t likePatternLimit_ = 0;
     bool byIndex_ = false;
     std::unordered_map<std::string, Rows> rowsByContact_;
     std::unordered_map<std::string, std::int64_t> groupSizes_;

@@ -27,6 +27,10 @@ bool fileExists(const std::string& path);
 // True when the path names an existing folder; a link counts by its target.
 bool folderExists(const std::string& path);
 
+// Every character of a file name up to and including its last separator (on Windows also a
+// drive's colon); empty when it has none.
+std::string folderPart(const std::string& fileName);
+
 // Creates the folder with every missing parent. Failure is not reported here: it shows when a
 // file is created in it.
 void createFolders(const std::string& path);

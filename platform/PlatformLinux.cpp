@@ -44,14 +44,21 @@ std::string homePathFolder() {
     return variable("HOME");
 }
 
+// A path with a NUL in it names nothing: the system would see only the part before it.
 bool fileExists(const std::string& path) {
     struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0 &&
+           !S_ISDIR(status.st_mode);
 }
 
 bool folderExists(const std::string& path) {
     struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
+std::string folderPart(const std::string& fileName) {
+    return fileName.substr(0, fileName.rfind('/') + 1);
 }
 
 void createFolders(const std::string& path) {

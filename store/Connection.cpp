@@ -50,6 +50,38 @@ void Connection::execute(const std::string& sql) {
         throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
 }
 
+void Connection::executeForEach(const std::string& sql, const std::vector<std::int64_t>& values) {
+    sqlite3* db = handle();
+    const auto fail = [db] {
+        throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+    };
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+        fail();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    execute("BEGIN");
+    struct RollbackUnlessCommitted {
+        sqlite3* db;
+        bool committed = false;
+        ~RollbackUnlessCommitted() {
+            if (!committed)
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    } transaction{db};
+    for (const std::int64_t value : values) {
+        sqlite3_bind_int64(raw, 1, value);
+        if (sqlite3_step(raw) != SQLITE_DONE)
+            fail();
+        sqlite3_reset(raw);
+    }
+    execute("COMMIT");
+    transaction.committed = true;
+}
+
+std::int64_t Connection::likePatternLimit() const {
+    return sqlite3_limit(handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+}
+
 void Connection::close() noexcept {
     for (Selection* selection : selections_)
         selection->release();

@@ -2,6 +2,7 @@
 // and holds no lock while no selection is open.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     // Runs statements that return no rows. The store itself is opened read-only, so only the
     // connection's own TEMP database can change.
     void execute(const std::string& sql);
+
+    // Runs one statement once for every value, bound as ?1, in one transaction.
+    void executeForEach(const std::string& sql, const std::vector<std::int64_t>& values);
+
+    // The longest LIKE pattern the engine takes, in bytes.
+    std::int64_t likePatternLimit() const;
 
 private:
     friend class Selection;

@@ -1,5 +1,6 @@
 #include "store/Selection.h"
 
+#include "platform/AsciiCase.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 
@@ -10,10 +11,6 @@ namespace palvo {
 namespace {
 
 const char* const closedDataset = "Cannot perform this operation on a closed dataset";
-
-char foldedAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Compares a name with one already folded.
 bool equalsFolded(std::string_view name, std::string_view folded) {
@@ -80,15 +77,6 @@ void Selection::step() {
     } else if (result != SQLITE_ROW) {
         raiseEngineError();
     }
-}
-
-void Selection::rerun(std::int64_t key) {
-    sqlite3_stmt* statement = openStatement();
-    sqlite3_reset(statement);
-    if (sqlite3_bind_int64(statement, 1, key) != SQLITE_OK)
-        raiseEngineError();
-    eof_ = false;
-    step();
 }
 
 void Selection::next() {

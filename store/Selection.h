@@ -22,10 +22,6 @@ public:
     Selection(const Selection&) = delete;
     Selection& operator=(const Selection&) = delete;
 
-    // Runs the statement again with an integer key as its one parameter (the rowid of a
-    // look-up), standing on its first row.
-    void rerun(std::int64_t key);
-
     bool eof() const noexcept { return eof_; }
     void next();
 

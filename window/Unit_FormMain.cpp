@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace palvo {
 
@@ -29,15 +30,6 @@ const char storeFileName[] = "PalvoKVX.db";
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
-}
-
-// Every character up to and including the last separator. A colon ends the folder part only
-// where it marks a drive ("C:PalvoKVX.db"); elsewhere it is a character of the file's name.
-QString folderPart(const QString& fileName) {
-    qsizetype end = fileName.lastIndexOf(QLatin1Char(platform::pathSeparator));
-    if (platform::pathSeparator == '\\')
-        end = std::max(end, fileName.lastIndexOf(QLatin1Char(':')));
-    return fileName.left(end + 1);
 }
 
 QFont tahoma(int pixelSize) {
@@ -173,11 +165,15 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::UpdateStatusbar() {
-    StatusBar1->setPanelText(0, QStringLiteral("Samtaler: ") + QString::number(counters.countConv));
-    StatusBar1->setPanelText(1, QStringLiteral("Meldinger: ") + QString::number(counters.countMsg));
-    StatusBar1->setPanelText(2, QStringLiteral("Filer: ") + QString::number(counters.countFiles));
+    showCounters(counters);
+}
+
+void TForm1::showCounters(const ExportCounters& shown) {
+    StatusBar1->setPanelText(0, QStringLiteral("Samtaler: ") + QString::number(shown.countConv));
+    StatusBar1->setPanelText(1, QStringLiteral("Meldinger: ") + QString::number(shown.countMsg));
+    StatusBar1->setPanelText(2, QStringLiteral("Filer: ") + QString::number(shown.countFiles));
     StatusBar1->setPanelText(3, QStringLiteral("Filer på server: ") +
-                                    QString::number(counters.countFilesServer));
+                                    QString::number(shown.countFilesServer));
 }
 
 void TForm1::Button_FindDBClick() {
@@ -186,7 +182,7 @@ void TForm1::Button_FindDBClick() {
                                            QStringLiteral("PalvoKVX database fil (*.db)")};
     if (const std::optional<QString> chosen = dialogs_->chooseStoreFile(this, settings)) {
         EditDBname->setText(*chosen);
-        dbPath = folderPart(EditDBname->text()).toStdString();
+        dbPath = platform::folderPart(EditDBname->text().toStdString());
     }
     if (platform::fileExists(storeFile())) {
         Button_Export->setEnabled(true);
@@ -250,25 +246,25 @@ void TForm1::ConvertDBtoHTML() {
 
     // The counters are shown at the screen's pace: at the first step, then once some 15 ms
     // have passed since the window last caught up. Refreshing and repainting after every row
-    // and every conversation would cost more than the export and show nothing more. What the
-    // last skipped steps raised is shown when the run ends, however it ends.
+    // and every conversation would cost more than the export and show nothing more. When the
+    // run ends, however it ends, the bar shows the counts of its last step, as it would have.
     struct Pace {
         TForm1& form;
         QElapsedTimer sinceShown{}; // invalid until the first refresh
-        bool unshown = false;
+        std::optional<ExportCounters> unshown{};
         void step() {
             if (sinceShown.isValid() && sinceShown.elapsed() < 15) {
-                unshown = true;
+                unshown = form.counters;
                 return;
             }
             form.UpdateStatusbar();
             QCoreApplication::processEvents();
             sinceShown.start();
-            unshown = false;
+            unshown.reset();
         }
         ~Pace() {
             if (unshown)
-                form.UpdateStatusbar();
+                form.showCounters(*unshown);
         }
     } pace{*this};
 

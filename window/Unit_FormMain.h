@@ -46,6 +46,7 @@ private:
 
     std::string storeFile() const;
     void setStatusMessage(const QString& text);
+    void showCounters(const ExportCounters& shown);
     void connectClick(QPushButton* button, void (TForm1::*handler)());
 
     QFrame* Panel_Right = nullptr;

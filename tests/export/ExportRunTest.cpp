@@ -254,6 +254,14 @@ TEST(ExportRun, headingShowsTheWholeTitleOfAShortenedName) {
     EXPECT_NE(page.find("\r\n<h2> &nbsp; (1) " + longName + "</h2>\r\n"), std::string::npos);
 }
 
+TEST(ExportRun, missingColumnIsNamedInTheOrderTheTitleIsRead) {
+    ExportFolders folders(
+        "DROP TABLE ConversationEntities;"
+        "CREATE TABLE ConversationEntities (ContactNumber TEXT, ContactLastName TEXT);"
+        "INSERT INTO ConversationEntities VALUES ('1', 'Nordmann');");
+    EXPECT_EQ(folders.runFailing(), "Field 'ContactFirstName' not found");
+}
+
 TEST(ExportRun, pageFromEarlierRunIsReplacedInFull) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path page = folders.output.path() / "Palvo-eksport" / "(1) .htm";

@@ -1,7 +1,9 @@
 // The indexed plan against the plain selections, page file by page file, over generated stores
 // full of values that LIKE, sorting and grouping treat specially.
 #include "export/ExportRun.h"
+#include "export/MessageIndex.h"
 #include "platform/Error.h"
+#include "store/MessageStore.h"
 #include "tests/export/ExportFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,19 @@ const std::vector<std::string> fileNamePool = {"NULL",      "NULL",        "''",
                                                "'b c.jpg'", "'50%#?.txt'", "'..'", "'x/y'"};
 const std::vector<std::string> serverIdPool = {"'s1'", "'s2'", "NULL", "'..'"};
 
+// Schemas and values beside the client's own that the plan must either answer for exactly or
+// leave to the selections per conversation.
+enum class Variant {
+    clientSchema,
+    untypedContact, // numbers stay numbers
+    blobs,          // a contact number and a group stored as blobs
+    rtrimContact,   // the column's own collation ignores trailing blanks
+    nulInContact,   // LIKE stops at a NUL
+    withoutRowid,
+    rowidColumn, // a column takes the name of the rowid
+    count
+};
+
 struct Generated {
     std::string rows;
     bool index;
@@ -57,17 +72,15 @@ public:
     unsigned below(unsigned n) { return random_() % n; }
 
     // badStamps: some rows carry time stamps that fail to parse wherever they open a block.
-    // variant 0: the client's schema; 1: ContactNumber without a declared type, so numbers stay
-    // numbers; 2: a contact number and a group stored as blobs.
-    Generated store(bool badStamps, unsigned variant) {
-        std::string rows =
-            variant == 1
-                ? "DROP TABLE MessageEntities; CREATE TABLE MessageEntities (Id INTEGER "
-                  "PRIMARY KEY, ContactNumber, TimeStampUnixTime INTEGER, Direction "
-                  "INTEGER, Payload TEXT, AttachmentGroup, FileName TEXT, ServerId TEXT);"
-                  "CREATE INDEX MessageEntities_Contact ON MessageEntities (ContactNumber, "
-                  "TimeStampUnixTime);\n"
-                : "";
+    Generated store(bool badStamps, Variant variant) {
+        std::string rows;
+        if (variant == Variant::untypedContact || variant == Variant::rtrimContact)
+            rows = std::string("DROP TABLE MessageEntities; CREATE TABLE MessageEntities (Id "
+                               "INTEGER PRIMARY KEY, ContactNumber ") +
+                   (variant == Variant::rtrimContact ? "TEXT COLLATE RTRIM" : "") +
+                   ", TimeStampUnixTime INTEGER, Direction INTEGER, Payload TEXT, AttachmentGroup, "
+                   "FileName TEXT, ServerId TEXT); CREATE INDEX MessageEntities_Contact ON "
+                   "MessageEntities (ContactNumber COLLATE BINARY, TimeStampUnixTime);\n";
         rows += "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
                 "ContactLastName, ContactOrganization) VALUES ";
         const unsigned conversations = 4 + below(10);
@@ -83,11 +96,23 @@ public:
                     ", " + pick(directionPool) + ", " + pick(payloadPool) + ", " + pick(groupPool) +
                     ", " + pick(fileNamePool) + ", " + pick(serverIdPool) + ")";
         }
-        if (variant == 2)
+        if (variant == Variant::blobs)
             rows += ", (X'616263', 1709283600000, 0, 'blob', NULL, NULL, NULL), ('abc', "
                     "1709283660000, 0, 'blob group', X'6731', NULL, NULL), ('abc', 1709283720000, "
                     "1, 'text group', 'g1', NULL, NULL)";
+        if (variant == Variant::nulInContact)
+            rows += ", (CAST(X'6162630078' AS TEXT), 1709283600000, 0, 'nul', NULL, NULL, NULL)";
         rows += ";\n";
+        if (variant == Variant::withoutRowid)
+            rows += "CREATE TABLE Copy (Id INTEGER PRIMARY KEY, MessageGuid TEXT, ContactNumber "
+                    "TEXT, TimeStampUnixTime INTEGER, Direction INTEGER, Payload TEXT, "
+                    "AttachmentGroup TEXT, FileName TEXT, ServerId TEXT, MimeType TEXT, "
+                    "DeliveryState INTEGER, IsRead INTEGER) WITHOUT ROWID; INSERT INTO Copy "
+                    "SELECT * FROM MessageEntities; DROP TABLE MessageEntities; ALTER TABLE Copy "
+                    "RENAME TO MessageEntities; CREATE INDEX MessageEntities_Contact ON "
+                    "MessageEntities (ContactNumber, TimeStampUnixTime);\n";
+        if (variant == Variant::rowidColumn)
+            rows += "ALTER TABLE MessageEntities ADD COLUMN rowid TEXT;\n";
         const bool index = below(2);
         if (!index)
             rows += "DROP INDEX MessageEntities_Contact;\n";
@@ -144,13 +169,16 @@ class IndexedPlan : public ::testing::TestWithParam<unsigned> {};
 TEST_P(IndexedPlan, writesTheSamePagesAsSelectionsPerConversation) {
     for (const bool badStamps : {false, true}) {
         Generator generator(GetParam());
-        const Generated generated = generator.store(badStamps, GetParam() % 3);
+        const auto variant =
+            static_cast<Variant>(GetParam() % static_cast<unsigned>(Variant::count));
+        const Generated generated = generator.store(badStamps, variant);
         testing::StoreFolder store(generated.rows);
         fixtures::writeFile(store.folder.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
         fixtures::writeFile(store.folder.path() / "Downloaded" / "s2" / "50%#?.txt", "text");
 
         const Outcome plain = exportWith(MessagePlan::rowByRow, store);
         const Outcome indexed = exportWith(MessagePlan::indexed, store);
+        const Outcome again = exportWith(MessagePlan::indexed, store); // the same connection
 
         SCOPED_TRACE(generated.rows);
         EXPECT_EQ(indexed.error, plain.error);
@@ -160,10 +188,25 @@ TEST_P(IndexedPlan, writesTheSamePagesAsSelectionsPerConversation) {
         EXPECT_EQ(indexed.counters.countMsg, plain.counters.countMsg);
         EXPECT_EQ(indexed.counters.countFiles, plain.counters.countFiles);
         EXPECT_EQ(indexed.counters.countFilesServer, plain.counters.countFilesServer);
+        EXPECT_EQ(again.error, plain.error);
+        EXPECT_EQ(again.pages, plain.pages);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, IndexedPlan, ::testing::Range(1u, 41u));
+// A second run on the same connection finds the plan of the first still in TEMP and must
+// renew it, while the run's conversation selection is reading.
+TEST(IndexedPlan, isMadeAgainOnTheSameConnection) {
+    testing::StoreFolder store("DROP INDEX MessageEntities_Contact;"
+                               "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
+                               "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime) "
+                               "VALUES ('1', 1);");
+    for (int run = 0; run < 2; ++run) {
+        ConversationSelection conversations(store.connection);
+        EXPECT_NE(MessageIndex::build(store.connection), nullptr) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IndexedPlan, ::testing::Range(1u, 57u));
 
 } // namespace
 } // namespace palvo
