@@ -16,8 +16,10 @@ struct Clock {
     std::function<std::string(const std::tm&)> longTime = platform::longTime;
 
     // Date and time of a calendar time, in the regional formats, joined by one blank.
-    std::string dateAndTime(const std::tm& time) const {
-        return shortDate(time) + ' ' + longTime(time);
+    void appendDateAndTime(std::string& line, const std::tm& time) const {
+        line += shortDate(time);
+        line += ' ';
+        line += longTime(time);
     }
 };
 

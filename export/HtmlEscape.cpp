@@ -2,9 +2,8 @@
 
 namespace palvo {
 
-std::string htmlEscaped(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size() + text.size() / 8);
+void appendHtmlEscaped(std::string& line, std::string_view text) {
+    line.reserve(line.size() + text.size() + text.size() / 8);
     // Most text has nothing to escape: the runs between special characters are copied whole.
     std::size_t run = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -25,12 +24,11 @@ std::string htmlEscaped(std::string_view text) {
         default:
             continue;
         }
-        escaped.append(text.substr(run, at - run));
-        escaped += reference;
+        line.append(text.substr(run, at - run));
+        line += reference;
         run = at + 1;
     }
-    escaped.append(text.substr(run));
-    return escaped;
+    line.append(text.substr(run));
 }
 
 } // namespace palvo

@@ -6,6 +6,7 @@
 
 namespace palvo {
 
-std::string htmlEscaped(std::string_view text);
+// Appends the escaped text to a line being built.
+void appendHtmlEscaped(std::string& line, std::string_view text);
 
 } // namespace palvo

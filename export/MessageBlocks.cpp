@@ -70,10 +70,15 @@ void appendAttachmentEntry(BlockState& state, const Selection& row, PageLines& p
         state.dbPath + separator + "Downloaded" + separator + serverId + separator + fileName;
     if (isSinglePathComponent(serverId) && isSinglePathComponent(fileName) &&
         platform::fileExists(path)) {
-        pageLines.push_back("<li><a href=\"file:" + htmlEscaped(linkTarget(path)) + "\">" +
-                            htmlEscaped(fileName) + "</a></li>");
+        std::string& line = pageLines.add("<li><a href=\"file:");
+        appendHtmlEscaped(line, linkTarget(path));
+        line += "\">";
+        appendHtmlEscaped(line, fileName);
+        line += "</a></li>";
     } else {
-        pageLines.push_back("<li>" + htmlEscaped(fileName) + " (P&aring; server)</li>");
+        std::string& line = pageLines.add("<li>");
+        appendHtmlEscaped(line, fileName);
+        line += " (P&aring; server)</li>";
         ++state.counters.countFilesServer;
     }
 }
@@ -96,17 +101,21 @@ void appendMessageRow(BlockState& state, const Selection& row, PageLines& pageLi
         return;
     if (state.groupPos == 1) {
         const std::tm time = utcTimeOf(parseTimeStamp(row.asText("TimeStampUnixTime")));
-        pageLines.push_back(openingTag(direction) + state.clock.dateAndTime(time) + "<br>");
+        std::string& line = pageLines.add(openingTag(direction));
+        state.clock.appendDateAndTime(line, time);
+        line += "<br>";
     }
     if (!row.asTextView("FileName").empty()) {
         appendAttachmentEntry(state, row, pageLines);
         ++state.counters.countFiles;
     } else {
-        pageLines.push_back("<p>" + htmlEscaped(payload) + "</p>");
+        std::string& line = pageLines.add("<p>");
+        appendHtmlEscaped(line, payload);
+        line += "</p>";
         ++state.counters.countMsg;
     }
     if (state.groupPos == groupSize) {
-        pageLines.push_back(std::string("</div>") + closingSuffix(direction));
+        pageLines.add("</div>") += closingSuffix(direction);
         state.groupPos = 1;
     } else {
         ++state.groupPos;

@@ -199,7 +199,7 @@ bool MessageIndex::planRows(Connection& connection) {
 bool MessageIndex::matchesAsLiteral(std::string_view value) const {
     // The engine refuses a LIKE pattern longer than its limit; the plain way meets that error.
     return isPlainText(value) &&
-           static_cast<std::int64_t>(likeLiteral(value).size()) <= likePatternLimit_;
+           static_cast<std::int64_t>(likeLiteralLength(value)) <= likePatternLimit_;
 }
 
 std::unique_ptr<Selection> MessageIndex::messagesOf(Connection& connection,

@@ -59,25 +59,25 @@ std::string PageFileNames::nameFor(const std::string& contactTitle) {
     }
 }
 
-std::string pageFileBytes(const PageLines& lines) {
-    std::size_t size = 3;
-    for (const std::string& line : lines)
-        size += line.size() + 2;
-    std::string bytes;
-    bytes.reserve(size);
-    bytes += "\xEF\xBB\xBF";
-    for (const std::string& line : lines) {
-        bytes += line;
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
 void writePageFile(const std::string& path, const PageLines& lines) {
     platform::StagedFile file(path);
     if (const int code = file.create())
         raiseCannotCreate(path, code);
-    if (file.write(pageFileBytes(lines)) != 0 || file.finish() != 0)
+    // UTF-8 with byte order mark, every line ending in CR LF, written in pieces of some 64 KiB
+    // so that no page needs a buffer of its own size.
+    constexpr std::size_t piece = 64 * 1024;
+    std::string bytes = "\xEF\xBB\xBF";
+    bytes.reserve(piece + 4096);
+    for (const std::string& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+        if (bytes.size() >= piece) {
+            if (file.write(bytes) != 0)
+                throw Error("Stream write error");
+            bytes.clear();
+        }
+    }
+    if (file.write(bytes) != 0 || file.finish() != 0)
         throw Error("Stream write error");
     if (const int code = file.replaceTarget())
         raiseCannotCreate(path, code);

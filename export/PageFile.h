@@ -21,10 +21,8 @@ private:
     std::unordered_set<std::string> used_;
 };
 
-// The bytes of a page file: UTF-8 with byte order mark, every line ending in CR LF.
-std::string pageFileBytes(const PageLines& lines);
-
-// Writes the page to the path, replacing any file there. Raises "Cannot create file "%s". %s"
+// Writes the page to the path, replacing any file there: UTF-8 with byte order mark, every line
+// ending in CR LF. Raises "Cannot create file "%s". %s"
 // or "Stream write error"; on failure a file already at the path stays as it was.
 void writePageFile(const std::string& path, const PageLines& lines);
 

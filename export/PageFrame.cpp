@@ -49,21 +49,26 @@ const std::string& logoLine() {
 } // namespace
 
 void appendPageHead(PageLines& lines) {
-    lines.insert(lines.end(), headBeforeLogo.begin(), headBeforeLogo.end());
-    lines.push_back(logoLine());
-    lines.emplace_back("<br><h1>&nbsp; Din samtale med</h1>");
+    for (const char* line : headBeforeLogo)
+        lines.add(line);
+    lines.add(logoLine());
+    lines.add("<br><h1>&nbsp; Din samtale med</h1>");
 }
 
 void appendHeading(PageLines& lines, const std::string& contactTitle) {
-    lines.push_back("<h2> &nbsp; " + htmlEscaped(contactTitle) + "</h2>");
-    lines.emplace_back("</p><hr>");
+    std::string& heading = lines.add("<h2> &nbsp; ");
+    appendHtmlEscaped(heading, contactTitle);
+    heading += "</h2>";
+    lines.add("</p><hr>");
 }
 
 void appendFooter(PageLines& lines, const Clock& clock) {
-    lines.emplace_back("<hr>");
-    lines.push_back("<center>" + clock.dateAndTime(clock.localNow()) + "</center>");
-    lines.emplace_back("</body>");
-    lines.emplace_back("</html>");
+    lines.add("<hr>");
+    std::string& time = lines.add("<center>");
+    clock.appendDateAndTime(time, clock.localNow());
+    time += "</center>";
+    lines.add("</body>");
+    lines.add("</html>");
 }
 
 } // namespace palvo

@@ -3,13 +3,11 @@
 #pragma once
 
 #include "export/Clock.h"
+#include "export/PageLines.h"
 
 #include <string>
-#include <vector>
 
 namespace palvo {
-
-using PageLines = std::vector<std::string>;
 
 // The 29 lines of the page head, the logo included.
 void appendPageHead(PageLines& lines);

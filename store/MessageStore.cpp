@@ -1,12 +1,25 @@
 #include "store/MessageStore.h"
 
+#include <algorithm>
+
 namespace palvo {
+
+namespace {
+bool needsEscape(char c) {
+    return c == '%' || c == '_' || c == '\\';
+}
+} // namespace
+
+std::size_t likeLiteralLength(std::string_view value) {
+    return value.size() +
+           static_cast<std::size_t>(std::count_if(value.begin(), value.end(), needsEscape));
+}
 
 std::string likeLiteral(std::string_view value) {
     std::string pattern;
     pattern.reserve(value.size());
     for (char c : value) {
-        if (c == '%' || c == '_' || c == '\\')
+        if (needsEscape(c))
             pattern += '\\';
         pattern += c;
     }

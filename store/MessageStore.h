@@ -12,6 +12,9 @@ namespace palvo {
 // ASCII letters still match without regard to case.
 std::string likeLiteral(std::string_view value);
 
+// The length of that pattern in bytes, without making it.
+std::size_t likeLiteralLength(std::string_view value);
+
 // Every conversation row, in the order the engine returns them.
 class ConversationSelection : public Selection {
 public:

@@ -38,7 +38,7 @@ std::string base64(const std::string& bytes) {
     return text;
 }
 
-PageLines pageHead() {
+std::vector<std::string> pageHead() {
     return {"<html>",
             "<head>",
             "<title>PalvoKVX eksport</title>",
@@ -71,8 +71,8 @@ PageLines pageHead() {
             "<br><h1>&nbsp; Din samtale med</h1>"};
 }
 
-std::string pageBytes(const std::string& escapedTitle, const PageLines& blocks) {
-    PageLines lines = pageHead();
+std::string pageBytes(const std::string& escapedTitle, const std::vector<std::string>& blocks) {
+    std::vector<std::string> lines = pageHead();
     lines.push_back("<h2> &nbsp; " + escapedTitle + "</h2>");
     lines.push_back("</p><hr>");
     lines.insert(lines.end(), blocks.begin(), blocks.end());
