@@ -1,12 +1,17 @@
 #include "store/Connection.h"
 
 #include "store/DatabaseError.h"
+#include "store/EngineError.h"
 #include "store/Selection.h"
 
 #include <algorithm>
 #include <sqlite3.h>
 
 namespace palvo {
+
+void raiseEngineError(sqlite3* db) {
+    throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+}
 
 void Connection::Closer::operator()(sqlite3* handle) const noexcept {
     sqlite3_close_v2(handle);
@@ -28,7 +33,7 @@ void Connection::open(const std::string& path) {
     if (!raw)
         throw DatabaseError(sqlite3_errstr(opened), opened, opened);
     if (opened != SQLITE_OK)
-        throw DatabaseError(sqlite3_errmsg(raw), opened, sqlite3_extended_errcode(raw));
+        raiseEngineError(raw);
     sqlite3_extended_result_codes(raw, 1);
 
     // The engine reads the schema lazily; doing it now makes a file of another kind or a store
@@ -40,24 +45,21 @@ void Connection::open(const std::string& path) {
         result = sqlite3_step(probe);
     sqlite3_finalize(probe);
     if (result != SQLITE_ROW)
-        throw DatabaseError(sqlite3_errmsg(raw), result & 0xff, sqlite3_extended_errcode(raw));
+        raiseEngineError(raw);
     handle_ = std::move(candidate);
 }
 
 void Connection::execute(const std::string& sql) {
     sqlite3* db = handle();
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+        raiseEngineError(db);
 }
 
 void Connection::executeForEach(const std::string& sql, const std::vector<std::int64_t>& values) {
     sqlite3* db = handle();
-    const auto fail = [db] {
-        throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
-    };
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        fail();
+        raiseEngineError(db);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
     execute("BEGIN");
     struct RollbackUnlessCommitted {
@@ -71,7 +73,7 @@ void Connection::executeForEach(const std::string& sql, const std::vector<std::i
     for (const std::int64_t value : values) {
         sqlite3_bind_int64(raw, 1, value);
         if (sqlite3_step(raw) != SQLITE_DONE)
-            fail();
+            raiseEngineError(db);
         sqlite3_reset(raw);
     }
     execute("COMMIT");

@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
+#include "store/EngineError.h"
 
 #include <sqlite3.h>
 
@@ -32,11 +33,8 @@ Selection::Selection(Connection& connection, std::string sql, std::vector<std::s
     : connection_(&connection), sql_(std::move(sql)), parameters_(std::move(parameters)) {
     statement_ = prepare(sql_);
     const int count = sqlite3_column_count(statement_.get());
-    for (int i = 0; i < count; ++i) {
-        std::string& name = columns_.emplace_back(sqlite3_column_name(statement_.get(), i));
-        for (char& c : name)
-            c = foldedAscii(c);
-    }
+    for (int i = 0; i < count; ++i)
+        columns_.push_back(foldedAscii(std::string_view(sqlite3_column_name(statement_.get(), i))));
     eof_ = false;
     step();
     // Registered only once fully constructed: a throwing constructor runs no destructor.
@@ -80,8 +78,7 @@ void Selection::step() {
 }
 
 void Selection::next() {
-    if (!statement_)
-        throw DatabaseError(closedDataset);
+    openStatement();
     if (!eof_)
         step();
 }
@@ -133,8 +130,7 @@ std::int64_t Selection::rowCount() const {
 }
 
 void Selection::raiseEngineError() const {
-    sqlite3* db = connection_->handle();
-    throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+    palvo::raiseEngineError(connection_->handle());
 }
 
 void Selection::release() noexcept {
