@@ -1,6 +1,6 @@
 #include "app/Unit_Common.h"
 
-#include "platform/Platform.h"
+#include "platform/FileSystem.h"
 #include "resources/Version.h"
 
 #include <QStandardPaths>

@@ -2,7 +2,7 @@
 // tests put fixed ones in their place.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/LocalClock.h"
 
 #include <ctime>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "export/MessageIndex.h"
 #include "export/PageFile.h"
 #include "export/PageFrame.h"
-#include "platform/Platform.h"
+#include "platform/FileSystem.h"
 #include "store/MessageStore.h"
 
 namespace palvo {

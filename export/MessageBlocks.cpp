@@ -4,7 +4,7 @@
 #include "export/HtmlEscape.h"
 #include "export/MessageIndex.h"
 #include "export/TimeStamp.h"
-#include "platform/Platform.h"
+#include "platform/FileSystem.h"
 #include "store/MessageStore.h"
 
 namespace palvo {

@@ -1,7 +1,8 @@
 #include "export/PageFile.h"
 
 #include "platform/Error.h"
-#include "platform/Platform.h"
+#include "platform/FileSystem.h"
+#include "platform/PageEncoding.h"
 #include "platform/StagedFile.h"
 
 #include <filesystem>
@@ -63,13 +64,13 @@ void writePageFile(const std::string& path, const PageLines& lines) {
     platform::StagedFile file(path);
     if (const int code = file.create())
         raiseCannotCreate(path, code);
-    // UTF-8 with byte order mark, every line ending in CR LF, written in pieces of some 64 KiB
+    // In the page encoding, every line ending in CR LF, written in pieces of some 64 KiB
     // so that no page needs a buffer of its own size.
     constexpr std::size_t piece = 64 * 1024;
-    std::string bytes = "\xEF\xBB\xBF";
+    std::string bytes(platform::pagePreamble());
     bytes.reserve(piece + 4096);
     for (const std::string& line : lines) {
-        bytes += line;
+        platform::appendInPageEncoding(bytes, line);
         bytes += "\r\n";
         if (bytes.size() >= piece) {
             if (file.write(bytes) != 0)

@@ -21,7 +21,7 @@ private:
     std::unordered_set<std::string> used_;
 };
 
-// Writes the page to the path, replacing any file there: UTF-8 with byte order mark, every line
+// Writes the page to the path, replacing any file there: in the page encoding, every line
 // ending in CR LF. Raises "Cannot create file "%s". %s"
 // or "Stream write error"; on failure a file already at the path stays as it was.
 void writePageFile(const std::string& path, const PageLines& lines);

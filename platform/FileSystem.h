@@ -1,25 +1,13 @@
-// The operating-system services the program needs: environment folders, file tests, system
-// error texts, the local clock and the user's regional date and time formats.
-// One implementation file per operating system.
+// Paths joined as text with the system's separator, and the file system's answers about them:
+// existence tests, folder parts, folder creation and the system's text for an error code.
 #pragma once
 
-#include <ctime>
 #include <string>
 
 namespace palvo::platform {
 
 // Separator used wherever the program joins paths as text.
-#ifdef _WIN32
-inline constexpr char pathSeparator = '\\';
-#else
-inline constexpr char pathSeparator = '/';
-#endif
-
-// The user's application-data folder (APPDATA on Windows); empty when unknown.
-std::string appDataFolder();
-
-// The user's home folder as HOMEPATH names it on Windows; empty when unknown.
-std::string homePathFolder();
+extern const char pathSeparator;
 
 // True when the path names an existing entry that is not a folder; a link counts by its target.
 bool fileExists(const std::string& path);
@@ -37,12 +25,5 @@ void createFolders(const std::string& path);
 
 // The operating system's text for an error code (errno on POSIX, GetLastError on Windows).
 std::string systemErrorText(int code);
-
-// One reading of the local clock, as local calendar time.
-std::tm localNow();
-
-// The user's regional short date and long time formats.
-std::string shortDate(const std::tm& time);
-std::string longTime(const std::tm& time);
 
 } // namespace palvo::platform

@@ -1,0 +1,39 @@
+// POSIX file tests: stat follows links, so a link counts by its target.
+#include "platform/FileSystem.h"
+
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace palvo::platform {
+
+const char pathSeparator = '/';
+
+// A path with a NUL in it names nothing: the system would see only the part before it.
+bool fileExists(const std::string& path) {
+    struct stat status;
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0 &&
+           !S_ISDIR(status.st_mode);
+}
+
+bool folderExists(const std::string& path) {
+    struct stat status;
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0 &&
+           S_ISDIR(status.st_mode);
+}
+
+// A colon is an ordinary character of a file name here, not a drive mark.
+std::string folderPart(const std::string& fileName) {
+    return fileName.substr(0, fileName.rfind('/') + 1);
+}
+
+void createFolders(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+}
+
+std::string systemErrorText(int code) {
+    return std::strerror(code);
+}
+
+} // namespace palvo::platform
