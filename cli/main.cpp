@@ -1,10 +1,11 @@
 // palvo-export: the export without a window, for scripts.
-#include "app/Unit_Common.h"
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "export/ExportRun.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
+#include "frontend/DocumentsFolder.h"
+#include "frontend/ErrorText.h"
+#include "frontend/StoreLocation.h"
+#include "frontend/Unit_Common.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/MessageStore.h"
@@ -37,21 +38,13 @@ void installStopHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-std::string defaultStore() {
-    const std::string inAppData =
-        clientStoreFolder(platform::appDataFolder()) + platform::pathSeparator + "PalvoKVX.db";
-    if (platform::fileExists(inAppData))
-        return inAppData;
-    return clientStoreFolder(platform::homePathFolder()) + platform::pathSeparator + "PalvoKVX.db";
-}
-
 int fail(const std::string& message) {
     std::cerr << "palvo-export: " << errorReportText(message) << '\n';
     return 1;
 }
 
 int run(const Options& options) {
-    const std::string store = options.store.value_or(defaultStore());
+    const std::string store = options.store.value_or(storeFileIn(clientStoreLocation().dbPath));
     ExportSettings settings;
     // Absolute, as the window's: the pages link to attachments by this path.
     settings.dbPath = std::filesystem::absolute(store).parent_path().string();

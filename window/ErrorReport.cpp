@@ -1,6 +1,6 @@
 #include "window/ErrorReport.h"
 
-#include "app/Unit_Common.h"
+#include "frontend/ErrorText.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,9 +1,10 @@
 #include "window/Unit_FormMain.h"
 
-#include "app/Unit_Common.h"
 #include "export/ExportRun.h"
+#include "frontend/DocumentsFolder.h"
+#include "frontend/StoreLocation.h"
+#include "frontend/Unit_Common.h"
 #include "platform/Error.h"
-#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "store/DatabaseError.h"
 #include "window/ErrorReport.h"
@@ -140,7 +141,7 @@ void TForm1::connectClick(QPushButton* button, void (TForm1::*handler)()) {
 }
 
 std::string TForm1::storeFile() const {
-    return dbPath + platform::pathSeparator + storeFileName;
+    return storeFileIn(dbPath);
 }
 
 void TForm1::setStatusMessage(const QString& message) {
@@ -150,12 +151,10 @@ void TForm1::setStatusMessage(const QString& message) {
 void TForm1::FormCreate() {
     counters = ExportCounters{};
     setWindowTitle(QStringLiteral("PalvoKVX for Windows eksport ") + text(GetAppVersion()));
-    dbPath = clientStoreFolder(platform::appDataFolder());
-    if (platform::fileExists(storeFile())) {
+    const StoreLocation location = clientStoreLocation();
+    dbPath = location.dbPath;
+    if (location.inAppData)
         EditDBname->setText(text(storeFile()));
-    } else {
-        dbPath = clientStoreFolder(platform::homePathFolder());
-    }
     EditOutput->setText(text(documentsFolder()));
     outputPath = EditOutput->text().toStdString();
 

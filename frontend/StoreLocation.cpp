@@ -1,0 +1,28 @@
+#include "frontend/StoreLocation.h"
+
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+
+namespace palvo {
+
+namespace {
+
+std::string clientFolderUnder(const std::string& base) {
+    const char separator = platform::pathSeparator;
+    return base + separator + "Dalmund" + separator + "Palvo KVX";
+}
+
+} // namespace
+
+std::string storeFileIn(const std::string& dbPath) {
+    return dbPath + platform::pathSeparator + "PalvoKVX.db";
+}
+
+StoreLocation clientStoreLocation() {
+    const std::string inAppData = clientFolderUnder(platform::appDataFolder());
+    if (platform::fileExists(storeFileIn(inAppData)))
+        return {inAppData, true};
+    return {clientFolderUnder(platform::homePathFolder()), false};
+}
+
+} // namespace palvo

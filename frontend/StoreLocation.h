@@ -1,0 +1,20 @@
+// Where the client keeps its message store, as the window and palvo-export look for it.
+#pragma once
+
+#include <string>
+
+namespace palvo {
+
+// The store file in a store folder: the folder, the separator and "PalvoKVX.db".
+std::string storeFileIn(const std::string& dbPath);
+
+struct StoreLocation {
+    std::string dbPath;     // the folder that holds, or would hold, the store
+    bool inAppData = false; // the store file was found in the application-data folder
+};
+
+// The client's folder under the application-data folder when the store file is there,
+// otherwise the same folder under the home folder (which need not hold it either).
+StoreLocation clientStoreLocation();
+
+} // namespace palvo
