@@ -762,7 +762,7 @@ Totals generate(const Options& options) {
         fs::remove(fs::path(store.string() + suffix));
     fs::remove_all(downloaded);
 
-    palvo::fixtures::FixtureStore db(store);
+    palvo::test::FixtureStore db(store);
     db.run("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY; PRAGMA cache_size = -262144;");
     db.run("BEGIN");
     {
@@ -811,7 +811,7 @@ Totals generate(const Options& options) {
                 insert.text(9, file.mimeType);
                 ++totals.attachments;
                 if (rnd.below(3) == 0) {
-                    palvo::fixtures::writeFile(downloaded / serverId / utf8Path(file.fileName),
+                    palvo::test::writeFile(downloaded / serverId / utf8Path(file.fileName),
                                                attachmentBytes(rnd, file, serverId, row.time));
                     ++totals.downloaded;
                 }

@@ -17,7 +17,7 @@ namespace palvo {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::readFile;
+using test::readFile;
 
 struct Finished {
     int status = -1; // exit status, or 128 + signal
@@ -56,20 +56,20 @@ Finished wait(pid_t child, const fs::path& folder) {
 }
 
 Finished run(const std::vector<std::string>& arguments) {
-    fixtures::TempFolder streams;
+    test::TempFolder streams;
     return wait(start(arguments, streams.path()), streams.path());
 }
 
 struct CommandFolders {
-    fixtures::TempFolder store;
-    fixtures::TempFolder output;
+    test::TempFolder store;
+    test::TempFolder output;
     std::string storeFile() const { return (store.path() / "PalvoKVX.db").string(); }
     std::string exportFolder() const { return (output.path() / "Palvo-eksport").string(); }
 };
 
 TEST(ExportCommand, writesPagesAndPrintsTheTotals) {
     CommandFolders folders;
-    fixtures::FixtureStore(folders.storeFile())
+    test::FixtureStore(folders.storeFile())
         .run("INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES ('1', "
              "'Kari'), ('2', NULL);"
              "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
@@ -98,9 +98,9 @@ class ExportCommandFailure : public ::testing::TestWithParam<Failure> {};
 TEST_P(ExportCommandFailure, printsTheErrorReportOfTheWindow) {
     CommandFolders folders;
     if (!GetParam().rows.empty())
-        fixtures::FixtureStore(folders.storeFile()).run(GetParam().rows);
+        test::FixtureStore(folders.storeFile()).run(GetParam().rows);
     else if (!GetParam().storeBytes.empty())
-        fixtures::writeFile(folders.storeFile(), GetParam().storeBytes);
+        test::writeFile(folders.storeFile(), GetParam().storeBytes);
     const Finished finished = run(
         {"--store", folders.storeFile(), "--output", folders.output.path().string(), "--quiet"});
     EXPECT_EQ(finished.status, GetParam().status);
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExportCommand, pageThatCannotBeCreatedIsReportedWithItsPath) {
     CommandFolders folders;
-    fixtures::FixtureStore(folders.storeFile())
+    test::FixtureStore(folders.storeFile())
         .run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     fs::create_directories(folders.exportFolder() + "/(1) .htm");
     const Finished finished =
@@ -173,8 +173,8 @@ class ExportCommandSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(ExportCommandSignal, stopsLeavingOnlyWholePages) {
     CommandFolders folders;
-    fixtures::FixtureStore(folders.storeFile()).run(manyConversations);
-    fixtures::TempFolder streams;
+    test::FixtureStore(folders.storeFile()).run(manyConversations);
+    test::TempFolder streams;
     const pid_t child =
         start({"--store", folders.storeFile(), "--output", folders.output.path().string()},
               streams.path());

@@ -7,18 +7,18 @@
 
 #include <string>
 
-namespace palvo::testing {
+namespace palvo::test {
 
-using fixtures::fixedClock;
+using test::fixedClock;
 
 // A store folder with PalvoKVX.db built from the given rows, and a connection open on it.
 struct StoreFolder {
     explicit StoreFolder(const std::string& rows) {
-        fixtures::FixtureStore(folder / "PalvoKVX.db").run(rows);
+        test::FixtureStore(folder / "PalvoKVX.db").run(rows);
         connection.open(folder / "PalvoKVX.db");
     }
-    fixtures::TempFolder folder;
+    test::TempFolder folder;
     Connection connection;
 };
 
-} // namespace palvo::testing
+} // namespace palvo::test

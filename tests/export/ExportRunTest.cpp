@@ -17,7 +17,7 @@ namespace palvo {
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::readFile;
+using test::readFile;
 
 std::string base64(const std::string& bytes) {
     static const char alphabet[] =
@@ -108,14 +108,14 @@ INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payloa
 
 struct ExportFolders {
     explicit ExportFolders(const std::string& rows) : store(rows) {}
-    testing::StoreFolder store;
-    fixtures::TempFolder output;
+    test::StoreFolder store;
+    test::TempFolder output;
     ExportCounters counters;
     int progress = 0;
 
     void run() {
         const ExportSettings settings{store.folder.path().string(), output.path().string(),
-                                      testing::fixedClock(), [this](ExportStep) { ++progress; }};
+                                      test::fixedClock(), [this](ExportStep) { ++progress; }};
         exportConversations(store.connection, settings, counters);
     }
     std::string runFailing() {
@@ -130,7 +130,7 @@ struct ExportFolders {
 
 TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
     ExportFolders folders(conversationRows);
-    fixtures::writeFile(folders.store.folder.path() / "Downloaded" / "s1" / "Kvittering.pdf",
+    test::writeFile(folders.store.folder.path() / "Downloaded" / "s1" / "Kvittering.pdf",
                         "%PDF");
 
     folders.run();
@@ -181,7 +181,7 @@ TEST(ExportRun, missingOutputFolderIsCreatedWithItsParents) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const ExportSettings settings{folders.store.folder.path().string(),
                                   (folders.output.path() / "a" / "b").string(),
-                                  testing::fixedClock(), [](ExportStep) {}};
+                                  test::fixedClock(), [](ExportStep) {}};
     exportConversations(folders.store.connection, settings, folders.counters);
     EXPECT_TRUE(
         fs::is_regular_file(folders.output.path() / "a" / "b" / "Palvo-eksport" / "(1) .htm"));
@@ -265,7 +265,7 @@ TEST(ExportRun, missingColumnIsNamedInTheOrderTheTitleIsRead) {
 TEST(ExportRun, pageFromEarlierRunIsReplacedInFull) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path page = folders.output.path() / "Palvo-eksport" / "(1) .htm";
-    fixtures::writeFile(page, std::string(100000, 'x'));
+    test::writeFile(page, std::string(100000, 'x'));
     folders.run();
     EXPECT_EQ(readFile(page), pageBytes("(1) ", {}));
 }
@@ -291,14 +291,14 @@ TEST(ExportRun, folderInPlaceOfPageFileIsCannotCreate) {
     const fs::path page = folders.output.path() / "Palvo-eksport" / "(1) .htm";
     fs::create_directories(page / "inside");
     EXPECT_EQ(folders.runFailing(), "Cannot create file \"" + page.string() + "\". Is a directory");
-    EXPECT_EQ(fixtures::folderSnapshot(folders.output.path()),
+    EXPECT_EQ(test::folderSnapshot(folders.output.path()),
               "Palvo-eksport\n5\n<dir>\nPalvo-eksport/(1) .htm\n5\n<dir>\nPalvo-eksport/(1) "
               ".htm/inside\n5\n<dir>\n");
 }
 
 TEST(ExportRun, outputFolderThatIsAFileIsCannotCreate) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
-    fixtures::writeFile(folders.output.path() / "Palvo-eksport", "a file");
+    test::writeFile(folders.output.path() / "Palvo-eksport", "a file");
     EXPECT_EQ(folders.runFailing(),
               "Cannot create file \"" +
                   (folders.output.path() / "Palvo-eksport" / "(1) .htm").string() +
@@ -309,7 +309,7 @@ TEST(ExportRun, outputFolderThatIsAFileIsCannotCreate) {
 TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
-    fixtures::writeFile(exportFolder / "(1) .htm", "earlier page");
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
     fs::permissions(folders.output.path(), fs::perms(0755));
     fs::permissions(folders.store.folder.path(), fs::perms(0755));
     fs::permissions(folders.store.folder.path() / "PalvoKVX.db", fs::perms(0644));
@@ -339,14 +339,14 @@ TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
     EXPECT_EQ(message, "Cannot create file \"" + (exportFolder / "(1) .htm").string() +
                            "\". Permission denied");
     fs::permissions(exportFolder, fs::perms(0755));
-    EXPECT_EQ(fixtures::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
+    EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
 }
 
 // A full disk as the process sees it: the file size limit makes writes fail partway.
 TEST(ExportRun, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
-    fixtures::writeFile(exportFolder / "(1) .htm", "earlier page");
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
 
     rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
@@ -359,7 +359,7 @@ TEST(ExportRun, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(message, "Stream write error");
-    EXPECT_EQ(fixtures::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
+    EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
 }
 
 } // namespace

@@ -210,11 +210,11 @@ class MessageBlockCases : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
     const BlockCase& blockCase = GetParam();
-    testing::StoreFolder store(messageRows(blockCase.rows));
+    test::StoreFolder store(messageRows(blockCase.rows));
     const std::string dbPath = store.folder.path().string();
     for (const std::string& file : blockCase.files)
-        fixtures::writeFile(fs::path(dbPath) / "Downloaded" / file, "bytes");
-    const Clock clock = testing::fixedClock();
+        test::writeFile(fs::path(dbPath) / "Downloaded" / file, "bytes");
+    const Clock clock = test::fixedClock();
     ExportCounters counters;
     int refreshes = 0;
     BlockState state{store.connection, dbPath, clock, counters,
@@ -238,16 +238,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, MessageBlockCases, ::testing::ValuesIn(blockCases
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(MessageBlocks, linksFollowSymbolicLinksToFilesOnly) {
-    testing::StoreFolder store(messageRows("(1709283600000, 0, 'x', NULL, 'file', 'a'),"
+    test::StoreFolder store(messageRows("(1709283600000, 0, 'x', NULL, 'file', 'a'),"
                                            "(1709283660000, 0, 'x', NULL, 'folder', 'a'),"
                                            "(1709283720000, 0, 'x', NULL, 'broken', 'a')"));
     const fs::path downloaded = store.folder.path() / "Downloaded" / "a";
-    fixtures::writeFile(store.folder.path() / "target.txt", "bytes");
+    test::writeFile(store.folder.path() / "target.txt", "bytes");
     fs::create_directories(downloaded);
     fs::create_symlink(store.folder.path() / "target.txt", downloaded / "file");
     fs::create_directory_symlink(store.folder.path(), downloaded / "folder");
     fs::create_symlink(store.folder.path() / "missing", downloaded / "broken");
-    const Clock clock = testing::fixedClock();
+    const Clock clock = test::fixedClock();
     ExportCounters counters;
     BlockState state{store.connection, store.folder.path().string(), clock, counters,
                      [](ExportStep) {}};
@@ -264,12 +264,12 @@ TEST(MessageBlocks, linksFollowSymbolicLinksToFilesOnly) {
 }
 
 TEST(MessageBlocks, openBlockCarriesIntoNextConversation) {
-    testing::StoreFolder store(
+    test::StoreFolder store(
         "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
         "AttachmentGroup) VALUES ('+47a', 1709283600000, 0, 'a1', 'g'), ('+47a', 1709283660000, 0, "
         "'', 'g'), ('+47b', 1709283720000, 1, 'b1', 'h'), ('+47b', 1709283780000, 1, 'b2', 'h'), "
         "('+47b', 1709283840000, 1, 'b3', 'h');");
-    const Clock clock = testing::fixedClock();
+    const Clock clock = test::fixedClock();
     ExportCounters counters;
     BlockState state{store.connection, store.folder.path().string(), clock, counters,
                      [](ExportStep) {}};
@@ -294,8 +294,8 @@ struct StampCase {
 class TimeStampOfRow : public ::testing::TestWithParam<StampCase> {};
 
 TEST_P(TimeStampOfRow, isReadOnlyByRowsThatOpenABlock) {
-    testing::StoreFolder store(messageRows(GetParam().rows));
-    const Clock clock = testing::fixedClock();
+    test::StoreFolder store(messageRows(GetParam().rows));
+    const Clock clock = test::fixedClock();
     ExportCounters counters;
     BlockState state{store.connection, store.folder.path().string(), clock, counters,
                      [](ExportStep) {}};

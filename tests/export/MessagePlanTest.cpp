@@ -148,11 +148,11 @@ struct Outcome {
     std::string pages;
 };
 
-Outcome exportWith(MessagePlan plan, testing::StoreFolder& store) {
-    fixtures::TempFolder output;
+Outcome exportWith(MessagePlan plan, test::StoreFolder& store) {
+    test::TempFolder output;
     Outcome outcome;
     ExportSettings settings{store.folder.path().string(), output.path().string(),
-                            testing::fixedClock(),
+                            test::fixedClock(),
                             [&outcome](ExportStep step) { outcome.steps.push_back(step); }, plan};
     try {
         exportConversations(store.connection, settings, outcome.counters);
@@ -160,7 +160,7 @@ Outcome exportWith(MessagePlan plan, testing::StoreFolder& store) {
         outcome.error = error.what();
     }
     if (fs::exists(output.path() / "Palvo-eksport"))
-        outcome.pages = fixtures::folderSnapshot(output.path() / "Palvo-eksport");
+        outcome.pages = test::folderSnapshot(output.path() / "Palvo-eksport");
     return outcome;
 }
 
@@ -172,9 +172,9 @@ TEST_P(IndexedPlan, writesTheSamePagesAsSelectionsPerConversation) {
         const auto variant =
             static_cast<Variant>(GetParam() % static_cast<unsigned>(Variant::count));
         const Generated generated = generator.store(badStamps, variant);
-        testing::StoreFolder store(generated.rows);
-        fixtures::writeFile(store.folder.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
-        fixtures::writeFile(store.folder.path() / "Downloaded" / "s2" / "50%#?.txt", "text");
+        test::StoreFolder store(generated.rows);
+        test::writeFile(store.folder.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
+        test::writeFile(store.folder.path() / "Downloaded" / "s2" / "50%#?.txt", "text");
 
         const Outcome plain = exportWith(MessagePlan::rowByRow, store);
         const Outcome indexed = exportWith(MessagePlan::indexed, store);
@@ -196,7 +196,7 @@ TEST_P(IndexedPlan, writesTheSamePagesAsSelectionsPerConversation) {
 // A second run on the same connection finds the plan of the first still in TEMP and must
 // renew it, while the run's conversation selection is reading.
 TEST(IndexedPlan, isMadeAgainOnTheSameConnection) {
-    testing::StoreFolder store("DROP INDEX MessageEntities_Contact;"
+    test::StoreFolder store("DROP INDEX MessageEntities_Contact;"
                                "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
                                "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime) "
                                "VALUES ('1', 1);");

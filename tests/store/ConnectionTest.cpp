@@ -26,16 +26,16 @@ using palvo::ConversationSelection;
 using palvo::DatabaseError;
 using palvo::GroupSelection;
 using palvo::MessageSelection;
-using palvo::fixtures::FixtureStore;
-using palvo::fixtures::folderSnapshot;
-using palvo::fixtures::readFile;
-using palvo::fixtures::TempFolder;
-using palvo::fixtures::writeFile;
-using palvo::storetest::databaseErrorOf;
-using palvo::storetest::fixtureErrorOf;
-using palvo::storetest::remainingTexts;
-using palvo::storetest::sorted;
-using palvo::storetest::storeName;
+using palvo::test::FixtureStore;
+using palvo::test::folderSnapshot;
+using palvo::test::readFile;
+using palvo::test::TempFolder;
+using palvo::test::writeFile;
+using palvo::test::databaseErrorOf;
+using palvo::test::fixtureErrorOf;
+using palvo::test::remainingTexts;
+using palvo::test::sorted;
+using palvo::test::storeName;
 
 using Texts = std::vector<std::string>;
 

@@ -19,18 +19,18 @@ using palvo::Connection;
 using palvo::ConversationSelection;
 using palvo::GroupSelection;
 using palvo::MessageSelection;
-using palvo::fixtures::FixtureStore;
-using palvo::fixtures::TempFolder;
-using palvo::storetest::databaseErrorOf;
-using palvo::storetest::remainingTexts;
-using palvo::storetest::sorted;
-using palvo::storetest::sqlText;
-using palvo::storetest::storeName;
+using palvo::test::FixtureStore;
+using palvo::test::TempFolder;
+using palvo::test::databaseErrorOf;
+using palvo::test::remainingTexts;
+using palvo::test::sorted;
+using palvo::test::sqlText;
+using palvo::test::storeName;
 
 // A client store in a folder of its own, with our connection opened on demand.
 class StoreTest : public testing::Test {
 protected:
-    explicit StoreTest(const std::string& schema = palvo::fixtures::clientSchema)
+    explicit StoreTest(const std::string& schema = palvo::test::clientSchema)
         : client_(folder_ / storeName, schema) {}
 
     void run(const std::string& sql) { client_.run(sql); }

@@ -15,11 +15,11 @@ namespace {
 
 using palvo::Connection;
 using palvo::MessageSelection;
-using palvo::fixtures::clientSchema;
-using palvo::fixtures::FixtureStore;
-using palvo::fixtures::TempFolder;
-using palvo::storetest::databaseErrorOf;
-using palvo::storetest::storeName;
+using palvo::test::clientSchema;
+using palvo::test::FixtureStore;
+using palvo::test::TempFolder;
+using palvo::test::databaseErrorOf;
+using palvo::test::storeName;
 
 // The client's schema with one piece of a table definition replaced.
 std::string clientSchemaWith(const std::string& from, const std::string& to) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace palvo::storetest {
+namespace palvo::test {
 
 inline const char* const storeName = "PalvoKVX.db";
 
@@ -39,7 +39,7 @@ std::string databaseErrorOf(Action&& action) {
 }
 
 // The message of the error that a writing fixture statement meets, or "<no error>".
-inline std::string fixtureErrorOf(fixtures::FixtureStore& store, const std::string& sql) {
+inline std::string fixtureErrorOf(test::FixtureStore& store, const std::string& sql) {
     try {
         store.run(sql);
     } catch (const std::runtime_error& error) {
@@ -64,4 +64,4 @@ inline std::vector<std::string> sorted(std::vector<std::string> values) {
     return values;
 }
 
-} // namespace palvo::storetest
+} // namespace palvo::test

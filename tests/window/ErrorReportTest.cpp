@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 using namespace palvo;
-using namespace palvo::testing;
+using namespace palvo::test;
 
 namespace {
 

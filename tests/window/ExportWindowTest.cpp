@@ -10,7 +10,7 @@
 #include <memory>
 
 using namespace palvo;
-using namespace palvo::testing;
+using namespace palvo::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,8 +40,8 @@ const char* const olasPage = "Ola Hansen (4790000002) Fjord.htm";
 
 void buildStoreIn(const std::string& folder, const std::string& rows) {
     fs::create_directories(folder);
-    fixtures::FixtureStore(folder + "/PalvoKVX.db").run(rows);
-    fixtures::writeFile(folder + "/Downloaded/s2/b.pdf", "%PDF");
+    test::FixtureStore(folder + "/PalvoKVX.db").run(rows);
+    test::writeFile(folder + "/Downloaded/s2/b.pdf", "%PDF");
 }
 
 void buildStore(const UserFolders& user, const std::string& rows) {
@@ -122,7 +122,7 @@ void ExportWindowTest::exportWritesPagesAndCounts() {
     UserFolders user;
     buildStore(user, storeRows());
     TForm1 form;
-    form.clock = fixtures::fixedClock();
+    form.clock = test::fixedClock();
 
     exportButton(form)->click();
 
@@ -145,11 +145,11 @@ void ExportWindowTest::exportReadsTheStoreOfTheChosenFolder() {
     UserFolders user;
     const std::string elsewhere = user.folder("elsewhere");
     buildStoreIn(elsewhere, storeRows());
-    fixtures::writeFile(elsewhere + "/notes.db", "no store, and not read");
+    test::writeFile(elsewhere + "/notes.db", "no store, and not read");
     auto dialogs = std::make_unique<ScriptedDialogs>();
     dialogs->storeAnswers.push_back(qtext(elsewhere + "/notes.db"));
     TForm1 form(std::move(dialogs));
-    form.clock = fixtures::fixedClock();
+    form.clock = test::fixedClock();
     QVERIFY(!exportButton(form)->isEnabled());
 
     form.findChild<QPushButton*>(QStringLiteral("Button_FindDB"))->click();
@@ -167,7 +167,7 @@ void ExportWindowTest::buttonsAreLockedWhileTheRunGoesOn() {
     UserFolders user;
     buildStore(user, storeRows());
     TForm1 form;
-    form.clock = fixtures::fixedClock();
+    form.clock = test::fixedClock();
 
     // Fires at the run's first processing of pending events.
     std::optional<ButtonStates> during;
@@ -194,7 +194,7 @@ void ExportWindowTest::exportClickedDuringARunStartsNoSecondRun() {
     UserFolders user;
     buildStore(user, storeRows());
     TForm1 form;
-    form.clock = fixtures::fixedClock();
+    form.clock = test::fixedClock();
 
     bool clickedInsideTheRun = false;
     QTimer::singleShot(0, &form, [&] {
@@ -215,7 +215,7 @@ void ExportWindowTest::runErrorIsReportedWithTheButtonsFreed() {
     UserFolders user;
     buildStore(user, storeRows("abc"));
     TForm1 form;
-    form.clock = fixtures::fixedClock();
+    form.clock = test::fixedClock();
 
     std::optional<ButtonStates> whenReported;
     setErrorPresenter([&](const QString& text) {
@@ -259,7 +259,7 @@ void ExportWindowTest::connectionFailureIsReportedAndStartsNoRun() {
     UserFolders user;
     buildStore(user, storeRows());
     TForm1 form;
-    form.clock = fixtures::fixedClock();
+    form.clock = test::fixedClock();
     if (runFirst) {
         exportButton(form)->click();
         QCOMPARE(reported_, QStringList{});
@@ -267,13 +267,13 @@ void ExportWindowTest::connectionFailureIsReportedAndStartsNoRun() {
 
     fs::remove(user.appDataStore());
     if (!deleteStore)
-        fixtures::writeFile(user.appDataStore(), "Dette er ingen database.\n");
-    const std::string before = fixtures::folderSnapshot(user.root.path());
+        test::writeFile(user.appDataStore(), "Dette er ingen database.\n");
+    const std::string before = test::folderSnapshot(user.root.path());
     exportButton(form)->click();
 
     QCOMPARE(reported_, QStringList{report});
     QCOMPARE(panelTexts(form), panels);
-    QCOMPARE(fixtures::folderSnapshot(user.root.path()), before);
+    QCOMPARE(test::folderSnapshot(user.root.path()), before);
     const ButtonStates after = buttonStates(form);
     QVERIFY(after.findDB && after.findOutput && after.close && after.exportButton);
 

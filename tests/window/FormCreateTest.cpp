@@ -8,7 +8,7 @@
 #include <filesystem>
 
 using namespace palvo;
-using namespace palvo::testing;
+using namespace palvo::test;
 
 namespace {
 

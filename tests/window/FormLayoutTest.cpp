@@ -11,7 +11,7 @@
 #include <QtTest>
 
 using namespace palvo;
-using namespace palvo::testing;
+using namespace palvo::test;
 
 class FormLayoutTest : public QObject {
     Q_OBJECT

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 using namespace palvo;
-using namespace palvo::testing;
+using namespace palvo::test;
 
 namespace {
 

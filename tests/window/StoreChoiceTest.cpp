@@ -9,7 +9,7 @@
 #include <memory>
 
 using namespace palvo;
-using namespace palvo::testing;
+using namespace palvo::test;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace palvo::testing {
+namespace palvo::test {
 
 inline QString qtext(const std::string& value) {
     return QString::fromStdString(value);
@@ -54,12 +54,12 @@ public:
         return root / name;
     }
 
-    fixtures::TempFolder root;
+    test::TempFolder root;
 };
 
 // Any file will do where only the store's existence is tested.
 inline void placeFile(const std::string& path) {
-    fixtures::writeFile(path, "not looked at");
+    test::writeFile(path, "not looked at");
 }
 
 inline StatusPanels& statusBar(TForm1& form) {
@@ -129,4 +129,4 @@ private:
     }
 };
 
-} // namespace palvo::testing
+} // namespace palvo::test
