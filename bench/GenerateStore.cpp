@@ -7,6 +7,8 @@
 // give the same files, byte for byte: every number comes from std::mt19937_64 through integer
 // arithmetic of our own (the standard distributions differ between libraries), and rows are
 // generated and inserted in a fixed order.
+#include "store/Statement.h"
+#include "store/Transaction.h"
 #include "tests/fixtures/FixtureStore.h"
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <iostream>
 #include <memory>
 #include <random>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -676,48 +677,12 @@ fs::path utf8Path(const std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // Store
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    // The texts must stay unchanged until step().
-    void text(int column, std::string_view value) {
-        check(sqlite3_bind_text(statement_, column, value.data(), static_cast<int>(value.size()),
-                                SQLITE_STATIC));
-    }
-    void text(int column, const std::string_view* value) {
-        if (value)
-            text(column, *value);
-        else
-            null(column);
-    }
-    void integer(int column, std::int64_t value) {
-        check(sqlite3_bind_int64(statement_, column, value));
-    }
-    void null(int column) { check(sqlite3_bind_null(statement_, column)); }
-
-    void step() {
-        if (sqlite3_step(statement_) != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        sqlite3_reset(statement_);
-        sqlite3_clear_bindings(statement_);
-    }
-
-private:
-    void check(int rc) const {
-        if (rc != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
-};
+void bindTextOrNull(palvo::Statement& statement, int index, const std::string_view* value) {
+    if (value)
+        statement.bindText(index, *value);
+    else
+        statement.bindNull(index);
+}
 
 struct Options {
     std::uint64_t messages = 0;
@@ -764,67 +729,74 @@ Totals generate(const Options& options) {
 
     palvo::test::FixtureStore db(store);
     db.run("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY; PRAGMA cache_size = -262144;");
-    db.run("BEGIN");
+    palvo::Transaction transaction(db.handle());
     {
-        Statement insert(db.handle(),
-                         "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
+        palvo::Statement insert(
+            db.handle(), "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
                          "ContactLastName, ContactOrganization, LastActivityUnixTime, "
                          "UnreadCount, IsArchived) VALUES (?, ?, ?, ?, ?, ?, ?)");
         for (std::uint32_t i : order) {
             const Conversation& c = contacts[i];
-            insert.text(1, c.number);
-            insert.text(2, c.firstName);
-            insert.text(3, c.lastName);
-            insert.text(4, c.organization);
-            insert.integer(5, c.lastActivity);
-            insert.integer(6, 0);
-            insert.integer(7, c.archived ? 1 : 0);
+            insert.bindText(1, c.number);
+            bindTextOrNull(insert, 2, c.firstName);
+            bindTextOrNull(insert, 3, c.lastName);
+            bindTextOrNull(insert, 4, c.organization);
+            insert.bindInteger(5, c.lastActivity);
+            insert.bindInteger(6, 0);
+            insert.bindInteger(7, c.archived ? 1 : 0);
             insert.step();
+            insert.reset();
         }
     }
     Totals totals;
     {
-        Statement insert(db.handle(),
-                         "INSERT INTO MessageEntities (MessageGuid, ContactNumber, "
-                         "TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName, "
-                         "ServerId, MimeType, DeliveryState, IsRead) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        palvo::Statement insert(db.handle(),
+                                "INSERT INTO MessageEntities (MessageGuid, ContactNumber, "
+                                "TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName, "
+                                "ServerId, MimeType, DeliveryState, IsRead) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (const Row& row : rows) {
             const std::string messageGuid = guid(rnd);
-            insert.text(1, messageGuid);
-            insert.text(2, contacts[row.conversation].number);
-            insert.integer(3, row.time);
-            insert.integer(4, row.direction);
-            insert.integer(10, row.direction == 0 ? 3 : 0);
-            insert.integer(11, 1);
+            insert.bindText(1, messageGuid);
+            insert.bindText(2, contacts[row.conversation].number);
+            insert.bindInteger(3, row.time);
+            insert.bindInteger(4, row.direction);
+            insert.bindInteger(10, row.direction == 0 ? 3 : 0);
+            insert.bindInteger(11, 1);
             std::string payload;
             Attachment file;
             std::string serverId;
+            // Every column is bound anew for every row: a column a row leaves out is NULL.
             if (row.group != 0)
-                insert.text(6, groups[row.group - 1]);
+                insert.bindText(6, groups[row.group - 1]);
+            else
+                insert.bindNull(6);
             if (row.kind == Kind::File) {
                 file = attachment(rnd, row.time);
                 serverId = hex(rnd.next(), 16);
-                insert.text(5, file.payload);
-                insert.text(7, file.fileName);
-                insert.text(8, serverId);
-                insert.text(9, file.mimeType);
+                insert.bindText(5, file.payload);
+                insert.bindText(7, file.fileName);
+                insert.bindText(8, serverId);
+                insert.bindText(9, file.mimeType);
                 ++totals.attachments;
                 if (rnd.below(3) == 0) {
                     palvo::test::writeFile(downloaded / serverId / utf8Path(file.fileName),
-                                               attachmentBytes(rnd, file, serverId, row.time));
+                                           attachmentBytes(rnd, file, serverId, row.time));
                     ++totals.downloaded;
                 }
             } else {
                 payload =
                     row.kind == Kind::Caption ? std::string(rnd.pick(kCaptions)) : messageText(rnd);
-                insert.text(5, payload);
-                insert.text(9, "text/plain");
+                insert.bindText(5, payload);
+                insert.bindNull(7);
+                insert.bindNull(8);
+                insert.bindText(9, "text/plain");
             }
             insert.step();
+            insert.reset();
         }
     }
-    db.run("COMMIT");
+    transaction.commit();
     return totals;
 }
 

@@ -10,6 +10,8 @@ struct ExportCounters {
     std::int32_t countMsg = 0;         // text paragraphs written
     std::int32_t countFiles = 0;       // attachment entries written
     std::int32_t countFilesServer = 0; // attachment entries still on the server
+
+    friend bool operator==(const ExportCounters&, const ExportCounters&) = default;
 };
 
 } // namespace palvo

@@ -1,7 +1,6 @@
 #include "export/ExportRun.h"
 
 #include "export/MessageBlocks.h"
-#include "export/MessageIndex.h"
 #include "export/PageFile.h"
 #include "export/PageFrame.h"
 #include "platform/FileSystem.h"
@@ -25,10 +24,15 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     PageFileNames fileNames;
     ConversationSelection conversations(connection);
     // Made while the conversation selection is open, so both read the store as of one moment.
-    const std::unique_ptr<MessageIndex> index =
-        settings.plan == MessagePlan::indexed ? MessageIndex::build(connection) : nullptr;
-    BlockState blocks{connection, settings.dbPath,   settings.clock,
-                      counters,   settings.progress, index.get()};
+    const std::unique_ptr<MessageRows> rows = messageRowsOf(connection, settings.plan);
+    MessageBlocks blocks(
+        settings.dbPath, settings.clock, counters,
+        [&rows](const std::string& group, const std::string& contact) {
+            return rows->groupSize(group, contact);
+        },
+        [&settings](const std::string& serverId, const std::string& fileName) {
+            return platform::fileExists(attachmentPath(settings.dbPath, serverId, fileName));
+        });
 
     for (; !conversations.eof(); conversations.next()) {
         pageLines.clear();
@@ -42,7 +46,7 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
         if (!contactNumber.empty()) {
             appendHeading(pageLines, title);
             ++counters.countConv;
-            AddMessageBlocks(blocks, contactNumber, pageLines);
+            AddMessageBlocks(blocks, *rows, contactNumber, settings.progress, pageLines);
             appendFooter(pageLines, settings.clock);
             platform::createFolders(exportFolder);
             writePageFile(exportFolder + platform::pathSeparator + fileNames.nameFor(title),

@@ -4,6 +4,7 @@
 
 #include "export/Clock.h"
 #include "export/Counters.h"
+#include "store/MessageRows.h"
 
 #include <functional>
 #include <string>
@@ -18,19 +19,13 @@ std::string contactTitle(const std::string& firstName, const std::string& lastNa
 
 enum class ExportStep { messageRow, conversation };
 
-// How a run reaches each conversation's rows. Both give the same pages.
-enum class MessagePlan {
-    indexed,  // one pass over the messages first, then look-ups by contact and group
-    rowByRow, // a selection per conversation and per grouped row
-};
-
 struct ExportSettings {
     std::string dbPath;     // the store folder; attachments lie beside the store
     std::string outputPath; // the folder under which the export folder is made
     Clock clock;
     std::function<void(ExportStep)> progress = [](ExportStep) {
-    }; // after every row and conversation
-    MessagePlan plan = MessagePlan::indexed;
+    };                                      // after every row and conversation
+    MessagePlan plan = MessagePlan::linear; // both give the same pages
 };
 
 // Runs the export on an open connection. The counters are reset first and raised as pages are

@@ -2,10 +2,11 @@
 
 #include "export/ExportRun.h"
 #include "export/HtmlEscape.h"
-#include "export/MessageIndex.h"
 #include "export/TimeStamp.h"
 #include "platform/FileSystem.h"
-#include "store/MessageStore.h"
+#include "store/ColumnReader.h"
+#include "store/MessageRows.h"
+#include "store/Selection.h"
 
 namespace palvo {
 
@@ -62,16 +63,34 @@ std::string linkTarget(const std::string& path) {
     return target;
 }
 
-void appendAttachmentEntry(BlockState& state, const Selection& row, PageLines& pageLines) {
+} // namespace
+
+std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
+                           std::string_view fileName) {
+    const char separator = platform::pathSeparator;
+    std::string path = dbPath;
+    path += separator;
+    path += "Downloaded";
+    path += separator;
+    path += serverId;
+    path += separator;
+    path += fileName;
+    return path;
+}
+
+MessageBlocks::MessageBlocks(std::string dbPath, const Clock& clock, ExportCounters& counters,
+                             GroupSizeOf groupSize, AttachmentTest downloaded)
+    : dbPath_(std::move(dbPath)), clock_(clock), counters_(counters),
+      groupSize_(std::move(groupSize)), downloaded_(std::move(downloaded)) {
+}
+
+void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines) {
     const std::string serverId = row.asText("ServerId");
     const std::string fileName = row.asText("Filename");
-    const char separator = platform::pathSeparator;
-    const std::string path =
-        state.dbPath + separator + "Downloaded" + separator + serverId + separator + fileName;
     if (isSinglePathComponent(serverId) && isSinglePathComponent(fileName) &&
-        platform::fileExists(path)) {
+        downloaded_(serverId, fileName)) {
         std::string& line = pageLines.add("<li><a href=\"file:");
-        appendHtmlEscaped(line, linkTarget(path));
+        appendHtmlEscaped(line, linkTarget(attachmentPath(dbPath_, serverId, fileName)));
         line += "\">";
         appendHtmlEscaped(line, fileName);
         line += "</a></li>";
@@ -79,58 +98,51 @@ void appendAttachmentEntry(BlockState& state, const Selection& row, PageLines& p
         std::string& line = pageLines.add("<li>");
         appendHtmlEscaped(line, fileName);
         line += " (P&aring; server)</li>";
-        ++state.counters.countFilesServer;
+        ++counters_.countFilesServer;
     }
 }
 
-void appendMessageRow(BlockState& state, const Selection& row, PageLines& pageLines) {
+void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     const std::string group = row.asText("AttachmentGroup");
     const std::int32_t direction = row.asInteger("Direction");
     std::int32_t groupSize = 1;
-    if (!group.empty()) {
-        const std::string contactNumber = row.asText("ContactNumber");
-        groupSize = static_cast<std::int32_t>(
-            state.index ? state.index->groupSize(state.connection, group, contactNumber)
-                        : GroupSelection(state.connection, group, contactNumber).rowCount());
-    } else {
-        state.groupPos = 1;
-    }
+    if (!group.empty())
+        groupSize = static_cast<std::int32_t>(groupSize_(group, row.asText("ContactNumber")));
+    else
+        groupPos_ = 1;
 
     const std::string_view payload = row.asTextView("Payload");
     if (payload.empty())
         return;
-    if (state.groupPos == 1) {
+    if (groupPos_ == 1) {
         const std::tm time = utcTimeOf(parseTimeStamp(row.asText("TimeStampUnixTime")));
         std::string& line = pageLines.add(openingTag(direction));
-        state.clock.appendDateAndTime(line, time);
+        clock_.appendDateAndTime(line, time);
         line += "<br>";
     }
     if (!row.asTextView("FileName").empty()) {
-        appendAttachmentEntry(state, row, pageLines);
-        ++state.counters.countFiles;
+        appendAttachmentEntry(row, pageLines);
+        ++counters_.countFiles;
     } else {
         std::string& line = pageLines.add("<p>");
         appendHtmlEscaped(line, payload);
         line += "</p>";
-        ++state.counters.countMsg;
+        ++counters_.countMsg;
     }
-    if (state.groupPos == groupSize) {
+    if (groupPos_ == groupSize) {
         pageLines.add("</div>") += closingSuffix(direction);
-        state.groupPos = 1;
+        groupPos_ = 1;
     } else {
-        ++state.groupPos;
+        ++groupPos_;
     }
 }
 
-} // namespace
-
-void AddMessageBlocks(BlockState& state, const std::string& contactNumber, PageLines& pageLines) {
-    const std::unique_ptr<Selection> messages =
-        state.index ? state.index->messagesOf(state.connection, contactNumber)
-                    : std::make_unique<MessageSelection>(state.connection, contactNumber);
+void AddMessageBlocks(MessageBlocks& blocks, MessageRows& rows, const std::string& contactNumber,
+                      const std::function<void(ExportStep)>& progress, PageLines& pageLines) {
+    const std::unique_ptr<Selection> messages = rows.messagesOf(contactNumber);
     for (; messages && !messages->eof(); messages->next()) {
-        appendMessageRow(state, *messages, pageLines);
-        state.progress(ExportStep::messageRow);
+        blocks.appendRow(*messages, pageLines);
+        progress(ExportStep::messageRow);
     }
 }
 

@@ -4,31 +4,60 @@
 
 #include "export/Clock.h"
 #include "export/Counters.h"
-#include "export/PageFrame.h"
+#include "export/PageLines.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace palvo {
 
-class Connection;
-class MessageIndex;
+class ColumnReader;
+class MessageRows;
 enum class ExportStep;
 
-// What the blocks of one run share from conversation to conversation.
-struct BlockState {
-    Connection& connection;
-    std::string dbPath; // the store folder; attachments lie under its Downloaded folder
-    const Clock& clock;
-    ExportCounters& counters;
-    std::function<void(ExportStep)> progress; // called after every message row
-    const MessageIndex* index = nullptr;      // none: selections per conversation and group
+// The number of a contact's rows in an attachment group.
+using GroupSizeOf =
+    std::function<std::int64_t(const std::string& attachmentGroup, const std::string& contact)>;
+
+// Whether a downloaded file (not a folder) lies at Downloaded/<ServerId>/<FileName> beside the
+// store; asked only for names that are each a single path component.
+using AttachmentTest =
+    std::function<bool(const std::string& serverId, const std::string& fileName)>;
+
+// The path of an attachment's file: the store folder, "Downloaded", ServerId and FileName,
+// joined as text.
+std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
+                           std::string_view fileName);
+
+// The blocks of one run: a block left open at the end of one conversation carries over into
+// the next, so one builder serves the whole run.
+class MessageBlocks {
+public:
+    MessageBlocks(std::string dbPath, const Clock& clock, ExportCounters& counters,
+                  GroupSizeOf groupSize, AttachmentTest downloaded);
+
+    // Appends what one message row writes, reading its columns in the order the rules need
+    // them, so a missing column or a bad time stamp fails where it is first needed.
+    void appendRow(const ColumnReader& row, PageLines& pageLines);
+
     // 1: the next output row opens a block; above 1: a block is open and continues.
-    std::int32_t groupPos = 1;
+    std::int32_t groupPos() const noexcept { return groupPos_; }
+
+private:
+    void appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines);
+
+    std::string dbPath_;
+    const Clock& clock_;
+    ExportCounters& counters_;
+    GroupSizeOf groupSize_;
+    AttachmentTest downloaded_;
+    std::int32_t groupPos_ = 1;
 };
 
-// Appends the message blocks of one contact to the page.
-void AddMessageBlocks(BlockState& state, const std::string& contactNumber, PageLines& pageLines);
+// Appends the message blocks of one contact to the page, reporting progress after every row.
+void AddMessageBlocks(MessageBlocks& blocks, MessageRows& rows, const std::string& contactNumber,
+                      const std::function<void(ExportStep)>& progress, PageLines& pageLines);
 
 } // namespace palvo

@@ -3,15 +3,13 @@
 #include "store/DatabaseError.h"
 #include "store/EngineError.h"
 #include "store/Selection.h"
+#include "store/Statement.h"
+#include "store/Transaction.h"
 
 #include <algorithm>
 #include <sqlite3.h>
 
 namespace palvo {
-
-void raiseEngineError(sqlite3* db) {
-    throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
-}
 
 void Connection::Closer::operator()(sqlite3* handle) const noexcept {
     sqlite3_close_v2(handle);
@@ -39,13 +37,7 @@ void Connection::open(const std::string& path) {
     // The engine reads the schema lazily; doing it now makes a file of another kind or a store
     // locked against readers fail the open instead of the first selection. There is no busy
     // timeout, so a lock fails at once. The statement ends before we return: no lock is kept.
-    sqlite3_stmt* probe = nullptr;
-    int result = sqlite3_prepare_v2(raw, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_step(probe);
-    sqlite3_finalize(probe);
-    if (result != SQLITE_ROW)
-        raiseEngineError(raw);
+    Statement(raw, "SELECT count(*) FROM sqlite_master").step();
     handle_ = std::move(candidate);
 }
 
@@ -56,28 +48,14 @@ void Connection::execute(const std::string& sql) {
 }
 
 void Connection::executeForEach(const std::string& sql, const std::vector<std::int64_t>& values) {
-    sqlite3* db = handle();
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-        raiseEngineError(db);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
-    execute("BEGIN");
-    struct RollbackUnlessCommitted {
-        sqlite3* db;
-        bool committed = false;
-        ~RollbackUnlessCommitted() {
-            if (!committed)
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-    } transaction{db};
+    Statement statement(handle(), sql);
+    Transaction transaction(handle());
     for (const std::int64_t value : values) {
-        sqlite3_bind_int64(raw, 1, value);
-        if (sqlite3_step(raw) != SQLITE_DONE)
-            raiseEngineError(db);
-        sqlite3_reset(raw);
+        statement.bindInteger(1, value);
+        statement.step();
+        statement.reset();
     }
-    execute("COMMIT");
-    transaction.committed = true;
+    transaction.commit();
 }
 
 std::int64_t Connection::likePatternLimit() const {

@@ -3,7 +3,6 @@
 #include "platform/AsciiCase.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
-#include "store/EngineError.h"
 
 #include <sqlite3.h>
 
@@ -25,10 +24,6 @@ bool equalsFolded(std::string_view name, std::string_view folded) {
 
 } // namespace
 
-void Selection::Finalizer::operator()(sqlite3_stmt* statement) const noexcept {
-    sqlite3_finalize(statement);
-}
-
 Selection::Selection(Connection& connection, std::string sql, std::vector<std::string> parameters)
     : connection_(&connection), sql_(std::move(sql)), parameters_(std::move(parameters)) {
     statement_ = prepare(sql_);
@@ -45,35 +40,19 @@ Selection::~Selection() {
     close();
 }
 
-Selection::Statement Selection::prepare(const std::string& sql) const {
-    sqlite3* db = connection_->handle();
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
-        SQLITE_OK)
-        raiseEngineError();
-    Statement statement(raw);
-    bindParameters(raw);
+Statement Selection::prepare(const std::string& sql) const {
+    Statement statement(connection_->handle(), sql);
+    int index = 1;
+    for (const std::string& value : parameters_)
+        statement.bindText(index++, value);
     return statement;
 }
 
-void Selection::bindParameters(sqlite3_stmt* statement) const {
-    int index = 1;
-    for (const std::string& value : parameters_) {
-        // data() of an empty std::string is never null, so '' binds as text and not as NULL.
-        if (sqlite3_bind_text(statement, index++, value.data(), static_cast<int>(value.size()),
-                              SQLITE_STATIC) != SQLITE_OK)
-            raiseEngineError();
-    }
-}
-
 void Selection::step() {
-    const int result = sqlite3_step(statement_.get());
-    if (result == SQLITE_DONE) {
+    if (!statement_.step()) {
         eof_ = true;
         // Ending the statement now releases its read lock while the selection stays usable.
-        sqlite3_reset(statement_.get());
-    } else if (result != SQLITE_ROW) {
-        raiseEngineError();
+        statement_.reset();
     }
 }
 
@@ -108,10 +87,6 @@ std::string_view Selection::asTextView(std::string_view column) const {
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))};
 }
 
-std::string Selection::asText(std::string_view column) const {
-    return std::string(asTextView(column));
-}
-
 std::int32_t Selection::asInteger(std::string_view column) const {
     sqlite3_stmt* statement = openStatement();
     const int index = columnIndex(column);
@@ -123,18 +98,13 @@ std::int32_t Selection::asInteger(std::string_view column) const {
 
 std::int64_t Selection::rowCount() const {
     openStatement();
-    const Statement counter = prepare("SELECT count(*) FROM (" + sql_ + ")");
-    if (sqlite3_step(counter.get()) != SQLITE_ROW)
-        raiseEngineError();
+    Statement counter = prepare("SELECT count(*) FROM (" + sql_ + ")");
+    counter.step();
     return sqlite3_column_int64(counter.get(), 0);
 }
 
-void Selection::raiseEngineError() const {
-    palvo::raiseEngineError(connection_->handle());
-}
-
 void Selection::release() noexcept {
-    statement_.reset();
+    statement_.finalize();
     connection_ = nullptr;
     eof_ = true;
 }

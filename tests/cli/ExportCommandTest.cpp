@@ -1,4 +1,5 @@
 // palvo-export as a script sees it: exit status, standard output and standard error.
+#include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/FixtureStore.h"
 
 #include <chrono>
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
                 "Payload) VALUES ('1', 'abc', 0, 'x');",
                 1, "palvo-export: 'abc' is not a valid integer value.\n"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    palvo::test::caseName);
 
 TEST(ExportCommand, pageThatCannotBeCreatedIsReportedWithItsPath) {
     CommandFolders folders;
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         Arguments{"help", {"--help"}, 0, "NAME", ""},
         Arguments{"unknown", {"--colour"}, 2, "", "palvo-export: unknown argument '--colour'"},
         Arguments{"missingValue", {"--store"}, 2, "", "palvo-export: --store needs a value"}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    palvo::test::caseName);
 
 // Enough conversations that the signal arrives in the middle of the run.
 const char* const manyConversations = R"sql(

@@ -3,6 +3,8 @@
 #include "export/PageFrame.h"
 #include "platform/Error.h"
 #include "tests/export/ExportFixture.h"
+#include "tests/fixtures/CaseName.h"
+#include "tests/fixtures/PrintCounters.h"
 
 #include <algorithm>
 #include <csignal>
@@ -130,8 +132,7 @@ struct ExportFolders {
 
 TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
     ExportFolders folders(conversationRows);
-    test::writeFile(folders.store.folder.path() / "Downloaded" / "s1" / "Kvittering.pdf",
-                        "%PDF");
+    test::writeFile(folders.store.folder.path() / "Downloaded" / "s1" / "Kvittering.pdf", "%PDF");
 
     folders.run();
 
@@ -151,10 +152,7 @@ TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
         {"(+4792000000) .htm", pageBytes("(+4792000000) ", {})},
     };
     EXPECT_EQ(exportedFiles(folders.output.path()), expected);
-    EXPECT_EQ(folders.counters.countConv, 2);
-    EXPECT_EQ(folders.counters.countMsg, 2);
-    EXPECT_EQ(folders.counters.countFiles, 2);
-    EXPECT_EQ(folders.counters.countFilesServer, 1);
+    EXPECT_EQ(folders.counters, (ExportCounters{2, 2, 2, 1}));
     EXPECT_EQ(folders.progress, 4 + 4); // every conversation and every message row
 }
 
@@ -171,17 +169,15 @@ TEST(ExportRun, storeWithoutConversationsCreatesNoExportFolder) {
     folders.counters = {1, 2, 3, 4};
     folders.run();
     EXPECT_FALSE(fs::exists(folders.output.path() / "Palvo-eksport"));
-    EXPECT_EQ(folders.counters.countConv + folders.counters.countMsg + folders.counters.countFiles +
-                  folders.counters.countFilesServer,
-              0);
+    EXPECT_EQ(folders.counters, ExportCounters{});
     EXPECT_EQ(folders.progress, 0);
 }
 
 TEST(ExportRun, missingOutputFolderIsCreatedWithItsParents) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const ExportSettings settings{folders.store.folder.path().string(),
-                                  (folders.output.path() / "a" / "b").string(),
-                                  test::fixedClock(), [](ExportStep) {}};
+                                  (folders.output.path() / "a" / "b").string(), test::fixedClock(),
+                                  [](ExportStep) {}};
     exportConversations(folders.store.connection, settings, folders.counters);
     EXPECT_TRUE(
         fs::is_regular_file(folders.output.path() / "a" / "b" / "Palvo-eksport" / "(1) .htm"));
@@ -242,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
             "('1', '" +
                 twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
             {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+    palvo::test::caseName);
 
 TEST(ExportRun, headingShowsTheWholeTitleOfAShortenedName) {
     ExportFolders folders(
@@ -282,8 +278,7 @@ TEST(ExportRun, errorEndsRunKeepingEarlierPagesAndDroppingTheCurrentOne) {
     const auto files = exportedFiles(folders.output.path());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files.begin()->first, "(1) .htm");
-    EXPECT_EQ(folders.counters.countConv, 2);
-    EXPECT_EQ(folders.counters.countMsg, 1);
+    EXPECT_EQ(folders.counters, (ExportCounters{2, 1, 0, 0}));
 }
 
 TEST(ExportRun, folderInPlaceOfPageFileIsCannotCreate) {

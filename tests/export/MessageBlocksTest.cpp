@@ -1,12 +1,20 @@
 #include "export/MessageBlocks.h"
 
 #include "export/ExportRun.h"
+#include "platform/AsciiCase.h"
 #include "platform/Error.h"
-#include "store/Selection.h"
+#include "platform/FileSystem.h"
+#include "store/ColumnReader.h"
+#include "store/DatabaseError.h"
+#include "store/MessageRows.h"
 #include "tests/export/ExportFixture.h"
+#include "tests/fixtures/CaseName.h"
+#include "tests/fixtures/PrintCounters.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace palvo {
 namespace {
@@ -19,155 +27,190 @@ const std::string left = "<div id=\"fl\">";
 const std::string closeRight = "</div><p style=\"clear: right;\">&nbsp;</p>";
 const std::string closeLeft = "</div><p style=\"clear: left;\">&nbsp;</p>";
 
-// Rows of contact +4711: (TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName,
-// ServerId). 1709283600000 is 2024-03-01 09:00:00 UTC.
-std::string messageRows(const std::string& values) {
-    return "INSERT INTO MessageEntities (TimeStampUnixTime, Direction, Payload, AttachmentGroup, "
-           "FileName, ServerId, ContactNumber) SELECT column1, column2, column3, column4, column5, "
-           "column6, '+4711' FROM (VALUES " +
-           values + ");";
-}
+// A message row of contact +4711 as the blocks read it, without a store; the store's reading
+// rules (NULL as empty text, a Direction's lowest 32 bits) are the store's tests' concern.
+// 1709283600000 is 2024-03-01 09:00:00 UTC.
+struct PlainRow : ColumnReader {
+    PlainRow(std::string timeStamp, std::int32_t rowDirection, std::string rowPayload,
+             std::string attachmentGroup, std::string rowFileName, std::string rowServerId)
+        : time(std::move(timeStamp)), direction(rowDirection), payload(std::move(rowPayload)),
+          group(std::move(attachmentGroup)), fileName(std::move(rowFileName)),
+          serverId(std::move(rowServerId)) {}
+
+    std::string_view asTextView(std::string_view column) const override {
+        const std::string name = foldedAscii(column);
+        if (name == "timestampunixtime")
+            return time;
+        if (name == "payload")
+            return payload;
+        if (name == "attachmentgroup")
+            return group;
+        if (name == "filename")
+            return fileName;
+        if (name == "serverid")
+            return serverId;
+        if (name == "contactnumber")
+            return contact;
+        throw DatabaseError("Field '" + std::string(column) + "' not found");
+    }
+    std::int32_t asInteger(std::string_view) const override { return direction; }
+
+    std::string time;
+    std::int32_t direction;
+    std::string payload, group, fileName, serverId;
+};
+
+// The group sizes of a conversation's rows, and the files that lie under Downloaded/.
+struct Conversation {
+    std::vector<PlainRow> rows;
+    std::set<std::string> files; // "ServerId/FileName"
+
+    MessageBlocks blocks(const Clock& clock, ExportCounters& counters) const {
+        return MessageBlocks(
+            dbPath, clock, counters,
+            [this](const std::string& group, const std::string&) {
+                return std::count_if(rows.begin(), rows.end(),
+                                     [&group](const PlainRow& row) { return row.group == group; });
+            },
+            [this](const std::string& serverId, const std::string& fileName) {
+                return files.count(serverId + "/" + fileName) != 0;
+            });
+    }
+    static inline const std::string dbPath = "/home/kari/Dalmund/Palvo KVX";
+};
 
 struct BlockCase {
     const char* name;
-    std::string rows;
-    std::vector<std::string> files;    // created under Downloaded/, relative
-    std::vector<std::string> expected; // "{db}" stands for the store folder
+    std::vector<PlainRow> rows;
+    std::set<std::string> files;       // downloaded, as "ServerId/FileName"
+    std::vector<std::string> expected; // "{db}" stands for the store folder, "{/}" for a separator
     ExportCounters counters;
     std::int32_t groupPos;
 };
 
-std::string withStoreFolder(std::string line, const std::string& folder) {
+std::string withStoreFolder(std::string line) {
     for (std::size_t at; (at = line.find("{db}")) != std::string::npos;)
-        line.replace(at, 4, folder);
+        line.replace(at, 4, Conversation::dbPath);
+    for (std::size_t at; (at = line.find("{/}")) != std::string::npos;)
+        line.replace(at, 3, 1, platform::pathSeparator);
     return line;
 }
 
 std::vector<BlockCase> blockCases() {
     std::vector<BlockCase> cases = {
         {"textRight",
-         "(1709283600000, 0, 'Hei', NULL, NULL, NULL)",
+         {{"1709283600000", 0, "Hei", "", "", ""}},
          {},
          {right + "01.03.2024 09:00:00<br>", "<p>Hei</p>", closeRight},
          {0, 1, 0, 0},
          1},
         {"textLeft",
-         "(1709283600000, 1, 'Hei', '', '', '')",
+         {{"1709283600000", 1, "Hei", "", "", ""}},
          {},
          {left + "01.03.2024 09:00:00<br>", "<p>Hei</p>", closeLeft},
          {0, 1, 0, 0},
          1},
         {"directionTwo",
-         "(1709283600000, 2, 'a', NULL, NULL, NULL)",
+         {{"1709283600000", 2, "a", "", "", ""}},
          {},
          {"<div>01.03.2024 09:00:00<br>", "<p>a</p>", "</div>"},
          {0, 1, 0, 0},
          1},
         {"directionMinusOne",
-         "(1709283600000, -1, 'a', NULL, NULL, NULL)",
+         {{"1709283600000", -1, "a", "", "", ""}},
          {},
          {"<div>01.03.2024 09:00:00<br>", "<p>a</p>", "</div>"},
          {0, 1, 0, 0},
          1},
-        {"directionNullIsRight",
-         "(1709283600000, NULL, 'a', NULL, NULL, NULL)",
-         {},
-         {right + "01.03.2024 09:00:00<br>", "<p>a</p>", closeRight},
-         {0, 1, 0, 0},
-         1},
-        {"direction2To32Plus1IsLeft",
-         "(1709283600000, 4294967297, 'a', NULL, NULL, NULL)",
-         {},
-         {left + "01.03.2024 09:00:00<br>", "<p>a</p>", closeLeft},
-         {0, 1, 0, 0},
-         1},
         {"escapedTextWithLineBreak",
-         "(1709283600000, 0, 'a & b <c> \"d\"' || char(13,10) || 'e', NULL, NULL, NULL)",
+         {{"1709283600000", 0, "a & b <c> \"d\"\r\ne", "", "", ""}},
          {},
          {right + "01.03.2024 09:00:00<br>", "<p>a &amp; b &lt;c&gt; &quot;d&quot;\r\ne</p>",
           closeRight},
          {0, 1, 0, 0},
          1},
         {"downloadedAttachment",
-         "(1709283600000, 1, 'not shown', NULL, 'a.pdf', 's1')",
+         {{"1709283600000", 1, "not shown", "", "a.pdf", "s1"}},
          {"s1/a.pdf"},
          {left + "01.03.2024 09:00:00<br>",
-          "<li><a href=\"file:{db}/Downloaded/s1/a.pdf\">a.pdf</a></li>", closeLeft},
+          "<li><a href=\"file:{db}{/}Downloaded{/}s1{/}a.pdf\">a.pdf</a></li>", closeLeft},
          {0, 0, 1, 0},
          1},
         {"attachmentOnServer",
-         "(1709283600000, 0, 'x', NULL, 'a&b.pdf', 's1')",
+         {{"1709283600000", 0, "x", "", "a&b.pdf", "s1"}},
          {},
          {right + "01.03.2024 09:00:00<br>", "<li>a&amp;b.pdf (P&aring; server)</li>", closeRight},
          {0, 0, 1, 1},
          1},
         {"linkTargetEncodesPercentHashQuestion",
-         "(1709283600000, 0, 'x', NULL, '50% #1?.txt', 's&1')",
+         {{"1709283600000", 0, "x", "", "50% #1?.txt", "s&1"}},
          {"s&1/50% #1?.txt"},
          {right + "01.03.2024 09:00:00<br>",
-          "<li><a href=\"file:{db}/Downloaded/s&amp;1/50%25 %231%3F.txt\">50% #1?.txt</a></li>",
+          "<li><a href=\"file:{db}{/}Downloaded{/}s&amp;1{/}50%25 %231%3F.txt\">50% "
+          "#1?.txt</a></li>",
           closeRight},
          {0, 0, 1, 0},
          1},
         {"serverIdLeavingDownloadedIsOnServer",
-         "(1709283600000, 0, 'x', NULL, 'a.pdf', '../s1')",
-         {"s1/a.pdf"},
+         {{"1709283600000", 0, "x", "", "a.pdf", "../s1"}},
+         {"../s1/a.pdf"},
          {right + "01.03.2024 09:00:00<br>", "<li>a.pdf (P&aring; server)</li>", closeRight},
          {0, 0, 1, 1},
          1},
         {"fileNameWithNulIsOnServer",
-         "(1709283600000, 0, 'x', NULL, CAST(X'612E70646600657865' AS TEXT), 's1')",
-         {"s1/a.pdf"},
+         {{"1709283600000", 0, "x", "", std::string("a.pdf\0exe", 9), "s1"}},
+         {std::string("s1/a.pdf\0exe", 12)},
          {right + "01.03.2024 09:00:00<br>",
           std::string("<li>a.pdf\0exe (P&aring; server)</li>", 36), closeRight},
          {0, 0, 1, 1},
          1},
         {"fileNameDotIsOnServer",
-         "(1709283600000, 0, 'x', NULL, '.', 's1')",
-         {"s1/x"},
+         {{"1709283600000", 0, "x", "", ".", "s1"}},
+         {"s1/."},
          {right + "01.03.2024 09:00:00<br>", "<li>. (P&aring; server)</li>", closeRight},
          {0, 0, 1, 1},
          1},
-        {"folderInPlaceOfFileIsOnServer",
-         "(1709283600000, 0, 'x', NULL, 'dir', 's1')",
-         {"s1/dir/inner"},
-         {right + "01.03.2024 09:00:00<br>", "<li>dir (P&aring; server)</li>", closeRight},
-         {0, 0, 1, 1},
-         1},
         {"emptyPayloadWritesNothing",
-         "(1709283600000, 0, '', NULL, NULL, NULL), (1709283660000, 0, NULL, NULL, 'a', 's')",
+         {{"1709283600000", 0, "", "", "", ""}, {"1709283660000", 0, "", "", "a", "s"}},
          {},
          {},
          {0, 0, 0, 0},
          1},
         {"groupOfThree",
-         "(1709283600000, 1, 'a', 'g', NULL, NULL), (1709283660000, 1, 'f', 'g', 'f.txt', 's'),"
-         "(1709283720000, 0, 'c', 'g', NULL, NULL)",
+         {{"1709283600000", 1, "a", "g", "", ""},
+          {"1709283660000", 1, "f", "g", "f.txt", "s"},
+          {"1709283720000", 0, "c", "g", "", ""}},
          {},
          {left + "01.03.2024 09:00:00<br>", "<p>a</p>", "<li>f.txt (P&aring; server)</li>",
           "<p>c</p>", closeRight},
          {0, 2, 1, 1},
          1},
         {"groupWithEmptyMiddleStaysOpen",
-         "(1709283600000, 0, 'a', 'g', NULL, NULL), (1709283660000, 0, '', 'g', NULL, NULL),"
-         "(1709283720000, 0, 'c', 'g', NULL, NULL)",
+         {{"1709283600000", 0, "a", "g", "", ""},
+          {"1709283660000", 0, "", "g", "", ""},
+          {"1709283720000", 0, "c", "g", "", ""}},
          {},
          {right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>c</p>"},
          {0, 2, 0, 0},
          3},
         {"openGroupThenLoneMessageNestsABlock",
-         "(1709283600000, 0, 'a', 'g', NULL, NULL), (1709283660000, 0, '', 'g', NULL, NULL),"
-         "(1709283720000, 0, 'c', 'g', NULL, NULL), (1709283780000, 1, 'lone', NULL, NULL, NULL)",
+         {{"1709283600000", 0, "a", "g", "", ""},
+          {"1709283660000", 0, "", "g", "", ""},
+          {"1709283720000", 0, "c", "g", "", ""},
+          {"1709283780000", 1, "lone", "", "", ""}},
          {},
          {right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>c</p>",
           left + "01.03.2024 09:03:00<br>", "<p>lone</p>", closeLeft},
          {0, 3, 0, 0},
          1},
         {"openGroupContinuedByAnotherGroup",
-         "(1709283600000, 0, 'a', 'g', NULL, NULL), (1709283660000, 0, '', 'g', NULL, NULL),"
-         "(1709283720000, 0, 'c', 'g', NULL, NULL), (1709283780000, 1, 'h1', 'h', NULL, NULL),"
-         "(1709283840000, 1, 'h2', 'h', NULL, NULL), (1709283900000, 1, 'h3', 'h', NULL, NULL),"
-         "(1709283960000, 1, 'h4', 'h', NULL, NULL)",
+         {{"1709283600000", 0, "a", "g", "", ""},
+          {"1709283660000", 0, "", "g", "", ""},
+          {"1709283720000", 0, "c", "g", "", ""},
+          {"1709283780000", 1, "h1", "h", "", ""},
+          {"1709283840000", 1, "h2", "h", "", ""},
+          {"1709283900000", 1, "h3", "h", "", ""},
+          {"1709283960000", 1, "h4", "h", "", ""}},
          {},
          // groupPos goes on from 3, so the block closes at h2 (groupPos 4 of group h's 4 rows)
          // and h3 opens a new one that stays open.
@@ -176,29 +219,21 @@ std::vector<BlockCase> blockCases() {
          {0, 6, 0, 0},
          3},
         {"groupInterleavedWithLoneMessage",
-         "(1709283600000, 0, 'g1', 'g', NULL, NULL), (1709283660000, 1, 'lone', NULL, NULL, NULL),"
-         "(1709283720000, 0, 'g2', 'g', NULL, NULL)",
+         {{"1709283600000", 0, "g1", "g", "", ""},
+          {"1709283660000", 1, "lone", "", "", ""},
+          {"1709283720000", 0, "g2", "g", "", ""}},
          {},
          {right + "01.03.2024 09:00:00<br>", "<p>g1</p>", left + "01.03.2024 09:01:00<br>",
           "<p>lone</p>", closeLeft, right + "01.03.2024 09:02:00<br>", "<p>g2</p>"},
          {0, 3, 0, 0},
          2},
-        {"groupMatchesLiterallyAndOtherCaseAscii",
-         "(1709283600000, 0, 'a', 'G_1', NULL, NULL), (1709283660000, 0, 'b', 'g_1', NULL, NULL),"
-         "(1709283720000, 0, 'other', 'gx1', NULL, NULL)",
-         {},
-         {right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>b</p>", closeRight,
-          right + "01.03.2024 09:02:00<br>", "<p>other</p>", closeRight},
-         {0, 3, 0, 0},
-         1},
     };
 
-    BlockCase hundredTwenty{"groupOfHundredTwenty", "", {}, {right + "01.03.2024 09:00:00<br>"},
+    BlockCase hundredTwenty{"groupOfHundredTwenty", {}, {}, {right + "01.03.2024 09:00:00<br>"},
                             {0, 120, 0, 0},         1};
     for (int i = 0; i < 120; ++i) {
-        hundredTwenty.rows += (i ? "," : "") + std::string("(") +
-                              std::to_string(1709283600000 + i * 1000) + ", 0, 'm" +
-                              std::to_string(i) + "', 'big', NULL, NULL)";
+        hundredTwenty.rows.push_back(
+            {std::to_string(1709283600000 + i * 1000), 0, "m" + std::to_string(i), "big", "", ""});
         hundredTwenty.expected.push_back("<p>m" + std::to_string(i) + "</p>");
     }
     hundredTwenty.expected.push_back(closeRight);
@@ -210,126 +245,199 @@ class MessageBlockCases : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
     const BlockCase& blockCase = GetParam();
-    test::StoreFolder store(messageRows(blockCase.rows));
-    const std::string dbPath = store.folder.path().string();
-    for (const std::string& file : blockCase.files)
-        test::writeFile(fs::path(dbPath) / "Downloaded" / file, "bytes");
+    const Conversation conversation{blockCase.rows, blockCase.files};
     const Clock clock = test::fixedClock();
     ExportCounters counters;
-    int refreshes = 0;
-    BlockState state{store.connection, dbPath, clock, counters,
-                     [&refreshes](ExportStep) { ++refreshes; }};
+    MessageBlocks blocks = conversation.blocks(clock, counters);
 
     PageLines lines;
-    AddMessageBlocks(state, contact, lines);
+    for (const PlainRow& row : blockCase.rows)
+        blocks.appendRow(row, lines);
 
     std::vector<std::string> expected;
     for (const std::string& line : blockCase.expected)
-        expected.push_back(withStoreFolder(line, dbPath));
+        expected.push_back(withStoreFolder(line));
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(counters.countMsg, blockCase.counters.countMsg);
-    EXPECT_EQ(counters.countFiles, blockCase.counters.countFiles);
-    EXPECT_EQ(counters.countFilesServer, blockCase.counters.countFilesServer);
-    EXPECT_EQ(state.groupPos, blockCase.groupPos);
-    EXPECT_EQ(refreshes, Selection(store.connection, "SELECT * FROM MessageEntities").rowCount());
+    EXPECT_EQ(counters, blockCase.counters);
+    EXPECT_EQ(blocks.groupPos(), blockCase.groupPos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MessageBlockCases, ::testing::ValuesIn(blockCases()),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
-
-TEST(MessageBlocks, linksFollowSymbolicLinksToFilesOnly) {
-    test::StoreFolder store(messageRows("(1709283600000, 0, 'x', NULL, 'file', 'a'),"
-                                           "(1709283660000, 0, 'x', NULL, 'folder', 'a'),"
-                                           "(1709283720000, 0, 'x', NULL, 'broken', 'a')"));
-    const fs::path downloaded = store.folder.path() / "Downloaded" / "a";
-    test::writeFile(store.folder.path() / "target.txt", "bytes");
-    fs::create_directories(downloaded);
-    fs::create_symlink(store.folder.path() / "target.txt", downloaded / "file");
-    fs::create_directory_symlink(store.folder.path(), downloaded / "folder");
-    fs::create_symlink(store.folder.path() / "missing", downloaded / "broken");
-    const Clock clock = test::fixedClock();
-    ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters,
-                     [](ExportStep) {}};
-
-    PageLines lines;
-    AddMessageBlocks(state, contact, lines);
-
-    ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[1], "<li><a href=\"file:" + downloaded.string() + "/file\">file</a></li>");
-    EXPECT_EQ(lines[4], "<li>folder (P&aring; server)</li>");
-    EXPECT_EQ(lines[7], "<li>broken (P&aring; server)</li>");
-    EXPECT_EQ(counters.countFiles, 3);
-    EXPECT_EQ(counters.countFilesServer, 2);
-}
-
-TEST(MessageBlocks, openBlockCarriesIntoNextConversation) {
-    test::StoreFolder store(
-        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
-        "AttachmentGroup) VALUES ('+47a', 1709283600000, 0, 'a1', 'g'), ('+47a', 1709283660000, 0, "
-        "'', 'g'), ('+47b', 1709283720000, 1, 'b1', 'h'), ('+47b', 1709283780000, 1, 'b2', 'h'), "
-        "('+47b', 1709283840000, 1, 'b3', 'h');");
-    const Clock clock = test::fixedClock();
-    ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters,
-                     [](ExportStep) {}};
-
-    PageLines first;
-    AddMessageBlocks(state, "+47a", first);
-    PageLines second;
-    AddMessageBlocks(state, "+47b", second);
-
-    EXPECT_EQ(first, (PageLines{right + "01.03.2024 09:00:00<br>", "<p>a1</p>"}));
-    EXPECT_EQ(second, (PageLines{"<p>b1</p>", "<p>b2</p>", closeLeft,
-                                 left + "01.03.2024 09:04:00<br>", "<p>b3</p>"}));
-    EXPECT_EQ(state.groupPos, 2);
-}
+                         palvo::test::caseName);
 
 struct StampCase {
     const char* name;
-    std::string rows;
+    std::vector<PlainRow> rows;
     const char* error; // nullptr: no error
 };
 
 class TimeStampOfRow : public ::testing::TestWithParam<StampCase> {};
 
 TEST_P(TimeStampOfRow, isReadOnlyByRowsThatOpenABlock) {
-    test::StoreFolder store(messageRows(GetParam().rows));
+    const Conversation conversation{GetParam().rows, {}};
     const Clock clock = test::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters,
-                     [](ExportStep) {}};
+    MessageBlocks blocks = conversation.blocks(clock, counters);
     PageLines lines;
+    const auto appendAll = [&] {
+        for (const PlainRow& row : conversation.rows)
+            blocks.appendRow(row, lines);
+    };
     if (GetParam().error) {
         try {
-            AddMessageBlocks(state, contact, lines);
+            appendAll();
             FAIL() << "no error";
         } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()), GetParam().error);
         }
     } else {
-        EXPECT_NO_THROW(AddMessageBlocks(state, contact, lines));
+        EXPECT_NO_THROW(appendAll());
     }
 }
 
-// NULL and texts sort after numbers, so the rows below come in the order given.
 INSTANTIATE_TEST_SUITE_P(
     Rows, TimeStampOfRow,
     ::testing::Values(
-        StampCase{"lettersOpeningABlock", "('abc', 0, 'x', NULL, NULL, NULL)",
+        StampCase{"lettersOpeningABlock",
+                  {{"abc", 0, "x", "", "", ""}},
                   "'abc' is not a valid integer value"},
-        StampCase{"emptyOpeningABlock", "('', 0, 'x', NULL, NULL, NULL)",
-                  "'' is not a valid integer value"},
-        StampCase{"nullOpeningABlock", "(NULL, 0, 'x', NULL, NULL, NULL)",
-                  "'' is not a valid integer value"},
-        StampCase{"decimalOpeningABlock", "('19.99', 0, 'x', NULL, NULL, NULL)",
+        StampCase{
+            "emptyOpeningABlock", {{"", 0, "x", "", "", ""}}, "'' is not a valid integer value"},
+        StampCase{"decimalOpeningABlock",
+                  {{"19.99", 0, "x", "", "", ""}},
                   "'19.99' is not a valid integer value"},
         StampCase{"lettersOnContinuingRow",
-                  "(1709283600000, 0, 'a', 'g', NULL, NULL), ('abc', 0, 'b', 'g', NULL, NULL)",
+                  {{"1709283600000", 0, "a", "g", "", ""}, {"abc", 0, "b", "g", "", ""}},
                   nullptr},
-        StampCase{"lettersOnEmptyRow", "('abc', 0, '', NULL, NULL, NULL)", nullptr},
-        StampCase{"textWithLeadingBlanks", "('  1999', 0, 'x', NULL, NULL, NULL)", nullptr}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+        StampCase{"lettersOnEmptyRow", {{"abc", 0, "", "", "", ""}}, nullptr},
+        StampCase{"textWithLeadingBlanks", {{"  1999", 0, "x", "", "", ""}}, nullptr}),
+    palvo::test::caseName);
+
+// Whole runs of conversations on real stores: the rows, group sizes and attachment tests as a
+// run has them.
+
+// Rows of contact +4711: (TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName,
+// ServerId).
+std::string messageRows(const std::string& values) {
+    return "INSERT INTO MessageEntities (TimeStampUnixTime, Direction, Payload, AttachmentGroup, "
+           "FileName, ServerId, ContactNumber) SELECT column1, column2, column3, column4, column5, "
+           "column6, '+4711' FROM (VALUES " +
+           values + ");";
+}
+
+struct StoreRun {
+    explicit StoreRun(const std::string& rows) : store(rows) {}
+
+    PageLines conversation(const std::string& number) {
+        PageLines lines;
+        AddMessageBlocks(
+            blocks, *messageRows, number, [this](ExportStep) { ++refreshes; }, lines);
+        return lines;
+    }
+
+    test::StoreFolder store;
+    const Clock clock = test::fixedClock();
+    ExportCounters counters;
+    std::unique_ptr<MessageRows> messageRows = messageRowsOf(store.connection, MessagePlan::linear);
+    MessageBlocks blocks{store.folder.path().string(), clock, counters,
+                         [this](const std::string& group, const std::string& number) {
+                             return messageRows->groupSize(group, number);
+                         },
+                         [this](const std::string& serverId, const std::string& fileName) {
+                             return platform::fileExists(
+                                 attachmentPath(store.folder.path().string(), serverId, fileName));
+                         }};
+    int refreshes = 0;
+};
+
+// The store's reading rules as the blocks meet them in a run: a NULL Direction reads as 0, one
+// of 2 to the power 32, plus 1, as 1, and a NULL time stamp as the empty text.
+struct StoredRowCase {
+    const char* name;
+    std::string rows;
+    std::vector<std::string> expected;
+    const char* error; // nullptr: no error
+};
+
+class StoredRow : public ::testing::TestWithParam<StoredRowCase> {};
+
+TEST_P(StoredRow, readsByTheStoresRules) {
+    StoreRun run(messageRows(GetParam().rows));
+    try {
+        EXPECT_EQ(run.conversation(contact), GetParam().expected);
+        EXPECT_EQ(GetParam().error, nullptr);
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().error ? GetParam().error : "no error");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StoredRow,
+    ::testing::Values(StoredRowCase{"directionNullIsRight",
+                                    "(1709283600000, NULL, 'a', NULL, NULL, NULL)",
+                                    {right + "01.03.2024 09:00:00<br>", "<p>a</p>", closeRight},
+                                    nullptr},
+                      StoredRowCase{"direction2To32Plus1IsLeft",
+                                    "(1709283600000, 4294967297, 'a', NULL, NULL, NULL)",
+                                    {left + "01.03.2024 09:00:00<br>", "<p>a</p>", closeLeft},
+                                    nullptr},
+                      StoredRowCase{"nullTimeStampOpeningABlock",
+                                    "(NULL, 0, 'x', NULL, NULL, NULL)",
+                                    {},
+                                    "'' is not a valid integer value"}),
+    palvo::test::caseName);
+
+TEST(MessageBlocks, linksFilesAndLinksToFilesOnly) {
+    StoreRun run(messageRows("(1709283600000, 0, 'x', NULL, 'file', 'a'),"
+                             "(1709283660000, 0, 'x', NULL, 'folder', 'a'),"
+                             "(1709283720000, 0, 'x', NULL, 'broken', 'a'),"
+                             "(1709283780000, 0, 'x', NULL, 'dir', 'a'),"
+                             "(1709283840000, 0, 'x', NULL, 'plain', 'a')"));
+    const fs::path downloaded = run.store.folder.path() / "Downloaded" / "a";
+    test::writeFile(run.store.folder.path() / "target.txt", "bytes");
+    test::writeFile(downloaded / "plain", "bytes");
+    fs::create_directories(downloaded / "dir");
+    fs::create_symlink(run.store.folder.path() / "target.txt", downloaded / "file");
+    fs::create_directory_symlink(run.store.folder.path(), downloaded / "folder");
+    fs::create_symlink(run.store.folder.path() / "missing", downloaded / "broken");
+
+    const PageLines lines = run.conversation(contact);
+
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[1], "<li><a href=\"file:" + downloaded.string() + "/file\">file</a></li>");
+    EXPECT_EQ(lines[4], "<li>folder (P&aring; server)</li>");
+    EXPECT_EQ(lines[7], "<li>broken (P&aring; server)</li>");
+    EXPECT_EQ(lines[10], "<li>dir (P&aring; server)</li>");
+    EXPECT_EQ(lines[13], "<li><a href=\"file:" + downloaded.string() + "/plain\">plain</a></li>");
+    EXPECT_EQ(run.counters, (ExportCounters{0, 0, 5, 3}));
+}
+
+TEST(MessageBlocks, groupsMatchLiterallyAndAsciiLettersInEitherCase) {
+    StoreRun run(messageRows("(1709283600000, 0, 'a', 'G_1', NULL, NULL),"
+                             "(1709283660000, 0, 'b', 'g_1', NULL, NULL),"
+                             "(1709283720000, 0, 'other', 'gx1', NULL, NULL)"));
+
+    EXPECT_EQ(run.conversation(contact),
+              (PageLines{right + "01.03.2024 09:00:00<br>", "<p>a</p>", "<p>b</p>", closeRight,
+                         right + "01.03.2024 09:02:00<br>", "<p>other</p>", closeRight}));
+}
+
+TEST(MessageBlocks, openBlockCarriesIntoNextConversationAndEveryRowRefreshes) {
+    StoreRun run(
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+        "AttachmentGroup) VALUES ('+47a', 1709283600000, 0, 'a1', 'g'), ('+47a', 1709283660000, 0, "
+        "'', 'g'), ('+47b', 1709283720000, 1, 'b1', 'h'), ('+47b', 1709283780000, 1, 'b2', 'h'), "
+        "('+47b', 1709283840000, 1, 'b3', 'h');");
+
+    const PageLines first = run.conversation("+47a");
+    const PageLines second = run.conversation("+47b");
+
+    EXPECT_EQ(first, (PageLines{right + "01.03.2024 09:00:00<br>", "<p>a1</p>"}));
+    EXPECT_EQ(second, (PageLines{"<p>b1</p>", "<p>b2</p>", closeLeft,
+                                 left + "01.03.2024 09:04:00<br>", "<p>b3</p>"}));
+    EXPECT_EQ(run.blocks.groupPos(), 2);
+    EXPECT_EQ(run.refreshes, 5);
+}
 
 } // namespace
 } // namespace palvo

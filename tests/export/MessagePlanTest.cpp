@@ -1,10 +1,11 @@
 // The indexed plan against the plain selections, page file by page file, over generated stores
 // full of values that LIKE, sorting and grouping treat specially.
 #include "export/ExportRun.h"
-#include "export/MessageIndex.h"
 #include "platform/Error.h"
+#include "store/LinearPlan.h"
 #include "store/MessageStore.h"
 #include "tests/export/ExportFixture.h"
+#include "tests/fixtures/PrintCounters.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -164,9 +165,9 @@ Outcome exportWith(MessagePlan plan, test::StoreFolder& store) {
     return outcome;
 }
 
-class IndexedPlan : public ::testing::TestWithParam<unsigned> {};
+class LinearPlanOracle : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(IndexedPlan, writesTheSamePagesAsSelectionsPerConversation) {
+TEST_P(LinearPlanOracle, writesTheSamePagesAsSelectionsPerConversation) {
     for (const bool badStamps : {false, true}) {
         Generator generator(GetParam());
         const auto variant =
@@ -177,17 +178,14 @@ TEST_P(IndexedPlan, writesTheSamePagesAsSelectionsPerConversation) {
         test::writeFile(store.folder.path() / "Downloaded" / "s2" / "50%#?.txt", "text");
 
         const Outcome plain = exportWith(MessagePlan::rowByRow, store);
-        const Outcome indexed = exportWith(MessagePlan::indexed, store);
-        const Outcome again = exportWith(MessagePlan::indexed, store); // the same connection
+        const Outcome linear = exportWith(MessagePlan::linear, store);
+        const Outcome again = exportWith(MessagePlan::linear, store); // the same connection
 
         SCOPED_TRACE(generated.rows);
-        EXPECT_EQ(indexed.error, plain.error);
-        EXPECT_EQ(indexed.pages, plain.pages);
-        EXPECT_EQ(indexed.steps, plain.steps);
-        EXPECT_EQ(indexed.counters.countConv, plain.counters.countConv);
-        EXPECT_EQ(indexed.counters.countMsg, plain.counters.countMsg);
-        EXPECT_EQ(indexed.counters.countFiles, plain.counters.countFiles);
-        EXPECT_EQ(indexed.counters.countFilesServer, plain.counters.countFilesServer);
+        EXPECT_EQ(linear.error, plain.error);
+        EXPECT_EQ(linear.pages, plain.pages);
+        EXPECT_EQ(linear.steps, plain.steps);
+        EXPECT_EQ(linear.counters, plain.counters);
         EXPECT_EQ(again.error, plain.error);
         EXPECT_EQ(again.pages, plain.pages);
     }
@@ -195,18 +193,18 @@ TEST_P(IndexedPlan, writesTheSamePagesAsSelectionsPerConversation) {
 
 // A second run on the same connection finds the plan of the first still in TEMP and must
 // renew it, while the run's conversation selection is reading.
-TEST(IndexedPlan, isMadeAgainOnTheSameConnection) {
+TEST(LinearPlan, isMadeAgainOnTheSameConnection) {
     test::StoreFolder store("DROP INDEX MessageEntities_Contact;"
-                               "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
-                               "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime) "
-                               "VALUES ('1', 1);");
+                            "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
+                            "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime) "
+                            "VALUES ('1', 1);");
     for (int run = 0; run < 2; ++run) {
         ConversationSelection conversations(store.connection);
-        EXPECT_NE(MessageIndex::build(store.connection), nullptr) << "run " << run;
+        EXPECT_NE(LinearPlan::build(store.connection), nullptr) << "run " << run;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, IndexedPlan, ::testing::Range(1u, 57u));
+INSTANTIATE_TEST_SUITE_P(Seeds, LinearPlanOracle, ::testing::Range(1u, 57u));
 
 } // namespace
 } // namespace palvo

@@ -3,6 +3,7 @@
 #include "store/Connection.h"
 
 #include "store/MessageStore.h"
+#include "tests/fixtures/CaseName.h"
 #include "tests/store/StoreTestSupport.h"
 
 #include <filesystem>
@@ -26,16 +27,16 @@ using palvo::ConversationSelection;
 using palvo::DatabaseError;
 using palvo::GroupSelection;
 using palvo::MessageSelection;
+using palvo::test::databaseErrorOf;
+using palvo::test::fixtureErrorOf;
 using palvo::test::FixtureStore;
 using palvo::test::folderSnapshot;
 using palvo::test::readFile;
-using palvo::test::TempFolder;
-using palvo::test::writeFile;
-using palvo::test::databaseErrorOf;
-using palvo::test::fixtureErrorOf;
 using palvo::test::remainingTexts;
 using palvo::test::sorted;
 using palvo::test::storeName;
+using palvo::test::TempFolder;
+using palvo::test::writeFile;
 
 using Texts = std::vector<std::string>;
 
@@ -109,9 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenFailureCase{"fewBytes", storeName,
                                     [](const fs::path& file) { writeFile(file, "hello"); },
                                     "file is not a database"}),
-    [](const testing::TestParamInfo<OpenFailureCase>& test) {
-        return std::string(test.param.name);
-    });
+    palvo::test::caseName);
 
 TEST(Open, failedOpenClosesTheStoreOpenBefore) {
     TempFolder folder;
@@ -499,9 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    }},
                     CloseUnderCase{"destroyed", [](std::unique_ptr<Connection>& c,
                                                    const TempFolder&) { c.reset(); }}),
-    [](const testing::TestParamInfo<CloseUnderCase>& test) {
-        return std::string(test.param.name);
-    });
+    palvo::test::caseName);
 
 TEST(ClosedConnection, openingASelectionFailsWithADatabaseError) {
     Connection connection;

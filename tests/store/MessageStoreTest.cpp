@@ -2,6 +2,7 @@
 #include "store/MessageStore.h"
 
 #include "store/Connection.h"
+#include "tests/fixtures/CaseName.h"
 #include "tests/store/StoreTestSupport.h"
 
 #include <algorithm>
@@ -19,13 +20,13 @@ using palvo::Connection;
 using palvo::ConversationSelection;
 using palvo::GroupSelection;
 using palvo::MessageSelection;
-using palvo::test::FixtureStore;
-using palvo::test::TempFolder;
 using palvo::test::databaseErrorOf;
+using palvo::test::FixtureStore;
 using palvo::test::remainingTexts;
 using palvo::test::sorted;
 using palvo::test::sqlText;
 using palvo::test::storeName;
+using palvo::test::TempFolder;
 
 // A client store in a folder of its own, with our connection opened on demand.
 class StoreTest : public testing::Test {
@@ -116,9 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingTableCase{"group", "CREATE TABLE ConversationEntities (ContactNumber TEXT)",
                          [](Connection& c) { GroupSelection selection(c, "g1", "4711"); },
                          "no such table: MessageEntities"}),
-    [](const testing::TestParamInfo<MissingTableCase>& test) {
-        return std::string(test.param.name);
-    });
+    palvo::test::caseName);
 
 // --- Message selection: which rows ----------------------------------------------------------
 
@@ -172,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"trailingBlankKept", "47 ", {"47 "}},
         MatchCase{"quoteIsBoundNotSpliced", "o'neil", {"o'neil"}},
         MatchCase{"emptyMatchesEmptyNotNull", "", {""}}, MatchCase{"unknown", "999", {}}),
-    [](const testing::TestParamInfo<MatchCase>& test) { return std::string(test.param.name); });
+    palvo::test::caseName);
 
 // A client that declared ContactNumber and AttachmentGroup without text affinity keeps numbers
 // as integers; they match by their text form.
@@ -257,18 +256,18 @@ TEST_P(GroupCount, countsTheContactsRowsOfThatGroup) {
     EXPECT_EQ(group.rowCount(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Groups, GroupCount,
-    testing::Values(GroupCase{"threeRows", "g3", "4711", 3},
-                    GroupCase{"hundredTwentyRows", "g120", "4711", 120},
-                    GroupCase{"otherContactsRowsOfSameGroup", "g3", "4722", 2},
-                    GroupCase{"asciiCaseIgnored", "G3", "4711", 3},
-                    GroupCase{"underscoreLiteral", "g_3", "4711", 4},
-                    GroupCase{"percentLiteral", "g%", "4711", 0},
-                    GroupCase{"percentInContactLiteral", "g3", "47%", 0},
-                    GroupCase{"emptyGroupMatchesEmptyNeverNull", "", "4711", 1},
-                    GroupCase{"emptyContact", "g3", "", 0},
-                    GroupCase{"unknownGroup", "g4", "4711", 0}),
-    [](const testing::TestParamInfo<GroupCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Groups, GroupCount,
+                         testing::Values(GroupCase{"threeRows", "g3", "4711", 3},
+                                         GroupCase{"hundredTwentyRows", "g120", "4711", 120},
+                                         GroupCase{"otherContactsRowsOfSameGroup", "g3", "4722", 2},
+                                         GroupCase{"asciiCaseIgnored", "G3", "4711", 3},
+                                         GroupCase{"underscoreLiteral", "g_3", "4711", 4},
+                                         GroupCase{"percentLiteral", "g%", "4711", 0},
+                                         GroupCase{"percentInContactLiteral", "g3", "47%", 0},
+                                         GroupCase{"emptyGroupMatchesEmptyNeverNull", "", "4711",
+                                                   1},
+                                         GroupCase{"emptyContact", "g3", "", 0},
+                                         GroupCase{"unknownGroup", "g4", "4711", 0}),
+                         palvo::test::caseName);
 
 } // namespace

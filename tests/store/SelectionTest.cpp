@@ -2,6 +2,7 @@
 // or as integer, and what a missing column gives.
 #include "store/Connection.h"
 #include "store/MessageStore.h"
+#include "tests/fixtures/CaseName.h"
 #include "tests/store/StoreTestSupport.h"
 
 #include <cstdint>
@@ -16,10 +17,10 @@ namespace {
 using palvo::Connection;
 using palvo::MessageSelection;
 using palvo::test::clientSchema;
-using palvo::test::FixtureStore;
-using palvo::test::TempFolder;
 using palvo::test::databaseErrorOf;
+using palvo::test::FixtureStore;
 using palvo::test::storeName;
+using palvo::test::TempFolder;
 
 // The client's schema with one piece of a table definition replaced.
 std::string clientSchemaWith(const std::string& from, const std::string& to) {
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"nonAscii", "Payload", "'Blåbærsyltetøy «god» – 😀'", "Blåbærsyltetøy «god» – 😀"},
         TextCase{"markupCharacters", "Payload", "'<b>&amp; \"x\"</b>'", "<b>&amp; \"x\"</b>"},
         TextCase{"embeddedNul", "Payload", "CAST(X'6100620A' AS TEXT)", std::string("a\0b\n", 4)}),
-    [](const testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
+    palvo::test::caseName);
 
 struct IntegerCase {
     const char* name;
@@ -130,9 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Values, IntegerRead,
                                          IntegerCase{"minusTwoToThe32MinusOne", "-4294967297", -1},
                                          IntegerCase{"largest64Bit", "9223372036854775807", -1},
                                          IntegerCase{"smallest64Bit", "-9223372036854775808", 0}),
-                         [](const testing::TestParamInfo<IntegerCase>& test) {
-                             return std::string(test.param.name);
-                         });
+                         palvo::test::caseName);
 
 // The file name column as the client spells it, and as a store spelt only in capitals has it.
 enum class FileNameSpelling { Client, Capitals };
@@ -204,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MissingCase{"asInteger", "ServerId", true, "Field 'ServerId' not found"},
                     MissingCase{"prefixOfColumn", "File", false, "Field 'File' not found"},
                     MissingCase{"withBlank", "File Name", false, "Field 'File Name' not found"}),
-    [](const testing::TestParamInfo<MissingCase>& test) { return std::string(test.param.name); });
+    palvo::test::caseName);
 
 TEST(RowCount, countsAllRowsWhereverTheSelectionStands) {
     TempFolder folder;

@@ -1,4 +1,4 @@
-#include "export/MessageIndex.h"
+#include "store/LinearPlan.h"
 
 #include "platform/AsciiCase.h"
 #include "store/Connection.h"
@@ -64,24 +64,24 @@ std::int64_t integerOf(std::string_view text) {
 
 } // namespace
 
-std::unique_ptr<MessageIndex> MessageIndex::build(Connection& connection) {
-    auto index = std::unique_ptr<MessageIndex>(new MessageIndex);
+std::unique_ptr<LinearPlan> LinearPlan::build(Connection& connection) {
+    auto plan = std::unique_ptr<LinearPlan>(new LinearPlan(connection));
     try {
-        if (!index->readable(connection))
+        if (!plan->readable())
             return nullptr;
-        index->byIndex_ = index->selectsByIndex(connection) && index->countRows(connection);
-        if (!index->byIndex_ && !index->planRows(connection))
+        plan->byIndex_ = plan->selectsByIndex() && plan->countRows();
+        if (!plan->byIndex_ && !plan->planRows())
             return nullptr;
     } catch (const DatabaseError&) {
         return nullptr;
     }
-    return index;
+    return plan;
 }
 
 // The columns and rowids this reads, and how the engine's LIKE treats what it cannot see as
 // text.
-bool MessageIndex::readable(Connection& connection) {
-    for (Selection columns(connection, "PRAGMA table_info(MessageEntities)"); !columns.eof();
+bool LinearPlan::readable() {
+    for (Selection columns(connection_, "PRAGMA table_info(MessageEntities)"); !columns.eof();
          columns.next()) {
         const std::string name = foldedAscii(columns.asTextView("name"));
         if (name == "rowid" || name == "_rowid_" || name == "oid")
@@ -91,24 +91,24 @@ bool MessageIndex::readable(Connection& connection) {
     }
     // Fails for a table WITHOUT ROWID or without one of the columns: the plain way then
     // raises the store's own error where it arises.
-    Selection(connection, "SELECT rowid, ContactNumber, AttachmentGroup, TimeStampUnixTime "
-                          "FROM MessageEntities WHERE 0");
-    Selection probe(connection, "SELECT X'61' LIKE 'a' ESCAPE '\\' AS Matches");
+    Selection(connection_, "SELECT rowid, ContactNumber, AttachmentGroup, TimeStampUnixTime "
+                           "FROM MessageEntities WHERE 0");
+    Selection probe(connection_, "SELECT X'61' LIKE 'a' ESCAPE '\\' AS Matches");
     blobsMatch_ = probe.asInteger("Matches") != 0;
-    likePatternLimit_ = connection.likePatternLimit();
+    likePatternLimit_ = connection_.likePatternLimit();
     return true;
 }
 
 // The client's index serves a contact's rows when ContactNumber holds text and an index leads
 // with it in binary order.
-bool MessageIndex::selectsByIndex(Connection& connection) const {
+bool LinearPlan::selectsByIndex() const {
     if (!textContactColumn_)
         return false;
-    for (Selection indexes(connection, "PRAGMA index_list(MessageEntities)"); !indexes.eof();
+    for (Selection indexes(connection_, "PRAGMA index_list(MessageEntities)"); !indexes.eof();
          indexes.next()) {
         if (indexes.asInteger("partial"))
             continue;
-        Selection leading(connection,
+        Selection leading(connection_,
                           "SELECT name, coll FROM pragma_index_xinfo(?1) WHERE seqno = 0",
                           {indexes.asText("name")});
         if (!leading.eof() && foldedAscii(leading.asTextView("name")) == "contactnumber" &&
@@ -118,7 +118,7 @@ bool MessageIndex::selectsByIndex(Connection& connection) const {
     return false;
 }
 
-bool MessageIndex::countGroupRow(const Selection& row, const std::string& contactKey) {
+bool LinearPlan::countGroupRow(const Selection& row, const std::string& contactKey) {
     const std::string_view group = row.asTextView("AttachmentGroup");
     if (group.empty() || (!blobsMatch_ && row.asTextView("GroupType") == "blob"))
         return true;
@@ -128,10 +128,10 @@ bool MessageIndex::countGroupRow(const Selection& row, const std::string& contac
     return true;
 }
 
-bool MessageIndex::countRows(Connection& connection) {
-    for (Selection rows(connection, "SELECT ContactNumber, AttachmentGroup, "
-                                    "typeof(ContactNumber) AS ContactType, "
-                                    "typeof(AttachmentGroup) AS GroupType FROM MessageEntities");
+bool LinearPlan::countRows() {
+    for (Selection rows(connection_, "SELECT ContactNumber, AttachmentGroup, "
+                                     "typeof(ContactNumber) AS ContactType, "
+                                     "typeof(AttachmentGroup) AS GroupType FROM MessageEntities");
          !rows.eof(); rows.next()) {
         const std::string_view contact = rows.asTextView("ContactNumber");
         if (contact.empty()) // a NULL or empty contact is never asked for
@@ -155,14 +155,15 @@ bool MessageIndex::countRows(Connection& connection) {
     return true;
 }
 
-bool MessageIndex::planRows(Connection& connection) {
+bool LinearPlan::planRows() {
     // Sorting here, by the engine, keeps its order of values of mixed kinds and any collation
     // the client declared for the column; equal time stamps come in rowid order.
     std::unordered_map<std::string, std::vector<std::int64_t>> rowsByContact;
-    for (Selection rows(connection, "SELECT rowid AS RowKey, ContactNumber, AttachmentGroup, "
-                                    "typeof(ContactNumber) AS ContactType, typeof(AttachmentGroup) "
-                                    "AS GroupType FROM MessageEntities "
-                                    "ORDER BY TimeStampUnixTime, rowid");
+    for (Selection rows(connection_,
+                        "SELECT rowid AS RowKey, ContactNumber, AttachmentGroup, "
+                        "typeof(ContactNumber) AS ContactType, typeof(AttachmentGroup) "
+                        "AS GroupType FROM MessageEntities "
+                        "ORDER BY TimeStampUnixTime, rowid");
          !rows.eof(); rows.next()) {
         const std::string_view contact = rows.asTextView("ContactNumber");
         if (contact.empty() || (!blobsMatch_ && rows.asTextView("ContactType") == "blob"))
@@ -178,8 +179,8 @@ bool MessageIndex::planRows(Connection& connection) {
     // The plan lists every contact's rowids in message order, one contact after the other, so
     // that a contact's rows come from one statement walking a range of it. It lives in the
     // connection's TEMP database, never in the store.
-    connection.execute("CREATE TEMP TABLE IF NOT EXISTS PalvoMessagePlan "
-                       "(Position INTEGER PRIMARY KEY, RowKey INTEGER NOT NULL)");
+    connection_.execute("CREATE TEMP TABLE IF NOT EXISTS PalvoLinearPlan "
+                        "(Position INTEGER PRIMARY KEY, RowKey INTEGER NOT NULL)");
     std::vector<std::int64_t> plan;
     std::int64_t position = 1;
     for (auto& [contactKey, rowids] : rowsByContact) {
@@ -191,21 +192,20 @@ bool MessageIndex::planRows(Connection& connection) {
         plan.insert(plan.end(), rowids.begin(), rowids.end());
         std::vector<std::int64_t>().swap(rowids);
     }
-    connection.execute("DELETE FROM temp.PalvoMessagePlan");
-    connection.executeForEach("INSERT INTO temp.PalvoMessagePlan (RowKey) VALUES (?1)", plan);
+    connection_.execute("DELETE FROM temp.PalvoLinearPlan");
+    connection_.executeForEach("INSERT INTO temp.PalvoLinearPlan (RowKey) VALUES (?1)", plan);
     return true;
 }
 
-bool MessageIndex::matchesAsLiteral(std::string_view value) const {
+bool LinearPlan::matchesAsLiteral(std::string_view value) const {
     // The engine refuses a LIKE pattern longer than its limit; the plain way meets that error.
     return isPlainText(value) &&
            static_cast<std::int64_t>(likeLiteralLength(value)) <= likePatternLimit_;
 }
 
-std::unique_ptr<Selection> MessageIndex::messagesOf(Connection& connection,
-                                                    const std::string& contactNumber) const {
+std::unique_ptr<Selection> LinearPlan::messagesOf(const std::string& contactNumber) {
     if (!matchesAsLiteral(contactNumber))
-        return std::make_unique<MessageSelection>(connection, contactNumber);
+        return std::make_unique<MessageSelection>(connection_, contactNumber);
     const auto found = rowsByContact_.find(foldedAscii(contactNumber));
     if (found == rowsByContact_.end())
         return nullptr;
@@ -215,21 +215,21 @@ std::unique_ptr<Selection> MessageIndex::messagesOf(Connection& connection,
         std::string sql = "SELECT * FROM MessageEntities WHERE ContactNumber COLLATE BINARY IN (?1";
         for (std::size_t i = 2; i <= rows.storedNumbers.size(); ++i)
             sql += ", ?" + std::to_string(i);
-        return std::make_unique<Selection>(connection, sql + ") ORDER BY TimeStampUnixTime, rowid",
+        return std::make_unique<Selection>(connection_, sql + ") ORDER BY TimeStampUnixTime, rowid",
                                            rows.storedNumbers);
     }
     return std::make_unique<Selection>(
-        connection,
-        "SELECT Message.* FROM temp.PalvoMessagePlan AS Plan CROSS JOIN MessageEntities AS Message "
+        connection_,
+        "SELECT Message.* FROM temp.PalvoLinearPlan AS Plan CROSS JOIN MessageEntities AS Message "
         "ON Message.rowid = Plan.RowKey WHERE Plan.Position BETWEEN ?1 AND ?2 ORDER BY "
         "Plan.Position",
         std::vector<std::string>{std::to_string(rows.first), std::to_string(rows.last)});
 }
 
-std::int64_t MessageIndex::groupSize(Connection& connection, const std::string& attachmentGroup,
-                                     const std::string& contactNumber) const {
+std::int64_t LinearPlan::groupSize(const std::string& attachmentGroup,
+                                   const std::string& contactNumber) {
     if (!matchesAsLiteral(attachmentGroup) || !matchesAsLiteral(contactNumber))
-        return GroupSelection(connection, attachmentGroup, contactNumber).rowCount();
+        return GroupSelection(connection_, attachmentGroup, contactNumber).rowCount();
     const auto found = groupSizes_.find(groupKey(attachmentGroup, foldedAscii(contactNumber)));
     return found == groupSizes_.end() ? 0 : found->second;
 }

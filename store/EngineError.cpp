@@ -1,0 +1,13 @@
+#include "store/EngineError.h"
+
+#include "store/DatabaseError.h"
+
+#include <sqlite3.h>
+
+namespace palvo {
+
+void raiseEngineError(sqlite3* db) {
+    throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+}
+
+} // namespace palvo
