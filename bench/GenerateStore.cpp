@@ -1,6 +1,10 @@
 // Makes a large message store for timing the export, shaped like a real history:
 //
-//   palvo-generate-store --messages N --conversations M --seed S OUTDIR
+//   palvo-generate-store --messages N --conversations M --seed S [--shape heavy] OUTDIR
+//
+// The everyday shape has a few busy contacts and about a fifth of the rows attachments; the
+// heavy shape is a heavy user's history: the k-th busiest contact holds a share proportional to
+// 1/k, and about half of all rows are attachments.
 //
 // writes OUTDIR/PalvoKVX.db (an existing store and OUTDIR/Downloaded are replaced) and the files
 // of the downloaded attachments at OUTDIR/Downloaded/<ServerId>/<FileName>. The same arguments
@@ -204,7 +208,9 @@ std::string contactNumber(Random& rnd) {
     return number;
 }
 
-std::vector<Conversation> makeContacts(Random& rnd, std::uint32_t count) {
+enum class Shape { everyday, heavy };
+
+std::vector<Conversation> makeContacts(Random& rnd, std::uint32_t count, Shape shape) {
     std::vector<Conversation> contacts(count);
     std::unordered_set<std::string> numbers;
     for (Conversation& contact : contacts) {
@@ -242,6 +248,11 @@ std::vector<Conversation> makeContacts(Random& rnd, std::uint32_t count) {
             contact.weight = static_cast<unsigned>(rnd.range(20, 100));
         else
             contact.weight = static_cast<unsigned>(rnd.range(1, 5));
+    }
+    if (shape == Shape::heavy) {
+        // The contacts come in random order, so their place in it can be their rank.
+        for (std::uint32_t rank = 1; rank <= count; ++rank)
+            contacts[rank - 1].weight = std::max(1u, 1'000'000'000u / rank);
     }
     return contacts;
 }
@@ -282,11 +293,12 @@ struct Row {
 };
 
 // Per mille of units that are an attachment group rather than a text, so that about a fifth of
-// all rows are files.
+// all rows are files; a heavy history has about half. Groups have 2.9 rows on average.
 constexpr unsigned kGroupPermille = 88;
+constexpr unsigned kHeavyGroupPermille = 257;
 constexpr std::array<unsigned, 8> kGroupSizeWeights{36, 20, 13, 9, 7, 6, 5, 4};
 
-void layOutConversation(Random& rnd, std::uint32_t index, Conversation& contact,
+void layOutConversation(Random& rnd, std::uint32_t index, Conversation& contact, Shape shape,
                         std::vector<Row>& rows, std::vector<std::string>& groups) {
     const std::uint32_t count = contact.rows;
     const std::int64_t span = kHistoryEnd - kHistoryStart;
@@ -307,7 +319,7 @@ void layOutConversation(Random& rnd, std::uint32_t index, Conversation& contact,
     std::vector<std::uint8_t> units;
     for (std::uint32_t placed = 0; placed < count;) {
         std::uint32_t size = 0;
-        if (rnd.permille(kGroupPermille))
+        if (rnd.permille(shape == Shape::heavy ? kHeavyGroupPermille : kGroupPermille))
             size = std::min<std::uint32_t>(
                 static_cast<std::uint32_t>(rnd.weighted(kGroupSizeWeights) + 1), count - placed);
         units.push_back(static_cast<std::uint8_t>(size));
@@ -688,6 +700,7 @@ struct Options {
     std::uint64_t messages = 0;
     std::uint64_t conversations = 0;
     std::uint64_t seed = 0;
+    Shape shape = Shape::everyday;
     fs::path folder;
 };
 
@@ -699,14 +712,14 @@ struct Totals {
 Totals generate(const Options& options) {
     Random rnd(options.seed);
     std::vector<Conversation> contacts =
-        makeContacts(rnd, static_cast<std::uint32_t>(options.conversations));
+        makeContacts(rnd, static_cast<std::uint32_t>(options.conversations), options.shape);
     spreadMessages(rnd, contacts, options.messages);
 
     std::vector<Row> rows;
     rows.reserve(options.messages);
     std::vector<std::string> groups;
     for (std::uint32_t i = 0; i < contacts.size(); ++i)
-        layOutConversation(rnd, i, contacts[i], rows, groups);
+        layOutConversation(rnd, i, contacts[i], options.shape, rows, groups);
     // The client stores rows as they come: in time order over all conversations.
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return a.time != b.time ? a.time < b.time : a.conversation < b.conversation;
@@ -807,7 +820,7 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 }
 
 constexpr const char* kUsage =
-    "usage: palvo-generate-store --messages N --conversations M --seed S OUTDIR\n";
+    "usage: palvo-generate-store --messages N --conversations M --seed S [--shape heavy] OUTDIR\n";
 
 } // namespace
 
@@ -829,6 +842,9 @@ int main(int argc, char** argv) {
              : arg == "--conversations" ? haveConversations
                                         : haveSeed) = true;
             ++i;
+        } else if (arg == "--shape" && i + 1 < argc &&
+                   (argv[i + 1] == "heavy"sv || argv[i + 1] == "everyday"sv)) {
+            options.shape = argv[++i] == "heavy"sv ? Shape::heavy : Shape::everyday;
         } else if (!arg.starts_with("--") && !haveFolder) {
             options.folder = argv[i];
             haveFolder = true;

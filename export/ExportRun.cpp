@@ -3,6 +3,7 @@
 #include "export/MessageBlocks.h"
 #include "export/PageFile.h"
 #include "export/PageFrame.h"
+#include "platform/DownloadedFolder.h"
 #include "platform/FileSystem.h"
 #include "store/MessageStore.h"
 
@@ -25,14 +26,23 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     ConversationSelection conversations(connection);
     // Made while the conversation selection is open, so both read the store as of one moment.
     const std::unique_ptr<MessageRows> rows = messageRowsOf(connection, settings.plan);
+    // The plain way tests each attachment by its whole path, as the linear plan's folder test
+    // must answer; the oracle test compares the two ways.
+    platform::DownloadedFolder downloaded(settings.dbPath);
+    AttachmentTest isDownloaded = [&downloaded](const std::string& serverId,
+                                                const std::string& fileName) {
+        return downloaded.holdsFile(serverId, fileName);
+    };
+    if (settings.plan == MessagePlan::rowByRow)
+        isDownloaded = [&settings](const std::string& serverId, const std::string& fileName) {
+            return platform::fileExists(attachmentPath(settings.dbPath, serverId, fileName));
+        };
     MessageBlocks blocks(
         settings.dbPath, settings.clock, counters,
         [&rows](const std::string& group, const std::string& contact) {
             return rows->groupSize(group, contact);
         },
-        [&settings](const std::string& serverId, const std::string& fileName) {
-            return platform::fileExists(attachmentPath(settings.dbPath, serverId, fileName));
-        });
+        std::move(isDownloaded));
 
     for (; !conversations.eof(); conversations.next()) {
         pageLines.clear();

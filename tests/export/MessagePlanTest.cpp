@@ -1,4 +1,4 @@
-// The indexed plan against the plain selections, page file by page file, over generated stores
+// The linear plan against the plain selections, page file by page file, over generated stores
 // full of values that LIKE, sorting and grouping treat specially.
 #include "export/ExportRun.h"
 #include "platform/Error.h"
@@ -43,9 +43,11 @@ const std::vector<std::string> directionPool = {"0", "1",  "0",    "1",
                                                 "2", "-1", "NULL", "4294967297"};
 const std::vector<std::string> payloadPool = {"'Hei & <velkommen>'", "'fil'",       "''", "NULL",
                                               "'to\r\nlinjer'",      "'\"sitat\"'", "42"};
-const std::vector<std::string> fileNamePool = {"NULL",      "NULL",        "''",   "'a.pdf'",
-                                               "'b c.jpg'", "'50%#?.txt'", "'..'", "'x/y'"};
-const std::vector<std::string> serverIdPool = {"'s1'", "'s2'", "NULL", "'..'"};
+const std::vector<std::string> fileNamePool = {"NULL",      "NULL",        "''",        "'a.pdf'",
+                                               "'b c.jpg'", "'50%#?.txt'", "'..'",      "'x/y'",
+                                               "'dir'",     "'filelink'",  "'dirlink'", "'broken'"};
+// s3 has no folder under Downloaded.
+const std::vector<std::string> serverIdPool = {"'s1'", "'s2'", "NULL", "'..'", "'s3'"};
 
 // Schemas and values beside the client's own that the plan must either answer for exactly or
 // leave to the selections per conversation.
@@ -176,6 +178,12 @@ TEST_P(LinearPlanOracle, writesTheSamePagesAsSelectionsPerConversation) {
         test::StoreFolder store(generated.rows);
         test::writeFile(store.folder.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
         test::writeFile(store.folder.path() / "Downloaded" / "s2" / "50%#?.txt", "text");
+        // Entries of every kind the attachment test tells apart.
+        const fs::path s1 = store.folder.path() / "Downloaded" / "s1";
+        fs::create_directories(s1 / "dir");
+        fs::create_symlink(s1 / "a.pdf", s1 / "filelink");
+        fs::create_directory_symlink(s1 / "dir", s1 / "dirlink");
+        fs::create_symlink(s1 / "missing", s1 / "broken");
 
         const Outcome plain = exportWith(MessagePlan::rowByRow, store);
         const Outcome linear = exportWith(MessagePlan::linear, store);

@@ -1,0 +1,28 @@
+// The Downloaded folder beside the store, where the client keeps the attachments it has
+// downloaded: Downloaded/<ServerId>/<FileName>. It is opened once per run, so that testing an
+// attachment walks only its two names instead of the whole path.
+#pragma once
+
+#include <string>
+
+namespace palvo::platform {
+
+class DownloadedFolder {
+public:
+    explicit DownloadedFolder(const std::string& dbPath);
+    ~DownloadedFolder();
+    DownloadedFolder(const DownloadedFolder&) = delete;
+    DownloadedFolder& operator=(const DownloadedFolder&) = delete;
+
+    // Whether an entry that is not a folder lies at <ServerId>/<FileName>, a link counting by
+    // its target, as of this moment: the same answer as fileExists() of the whole path. Both
+    // names must be single path components.
+    bool holdsFile(const std::string& serverId, const std::string& fileName);
+
+private:
+    std::string path_;
+    std::string relative_; // kept between calls, so that a test allocates nothing
+    int descriptor_ = -1;
+};
+
+} // namespace palvo::platform
