@@ -1,5 +1,6 @@
 #include "window/Unit_FormMain.h"
 
+#include "frontend/FormLayout.h"
 #include "frontend/FormTexts.h"
 #include "window/ErrorReport.h"
 #include "window/SelectionDialogs.h"
@@ -26,8 +27,12 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+QRect qrect(const formlayout::Rect& designed) {
+    return {designed.left, designed.top, designed.width, designed.height};
+}
+
 QFont tahoma(int pixelSize) {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font(text(formlayout::fontFamily));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     return font;
@@ -48,8 +53,8 @@ TForm1::TForm1(std::unique_ptr<SelectionDialogs> dialogs)
 TForm1::~TForm1() = default;
 
 void TForm1::buildControls() {
-    setFixedSize(605, 159);
-    setFont(tahoma(11));
+    setFixedSize(formlayout::clientWidth, formlayout::clientHeight);
+    setFont(tahoma(formlayout::fontPixelHeight));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Button));
@@ -58,20 +63,20 @@ void TForm1::buildControls() {
 
     Panel_Right = new QFrame(this);
     Panel_Right->setObjectName(QStringLiteral("Panel_Right"));
-    Panel_Right->setGeometry(0, 0, 605, 135);
+    Panel_Right->setGeometry(qrect(formlayout::Panel_Right));
     Panel_Right->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel_Right->setLineWidth(1);
 
     Image1 = new QLabel(Panel_Right);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 8, 229, 80);
+    Image1->setGeometry(qrect(formlayout::Image1));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
 
     Label1 = new QLabel(text(formtext::heading), Panel_Right);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 94, 229, 29);
-    QFont heading = tahoma(16);
+    Label1->setGeometry(qrect(formlayout::Label1));
+    QFont heading = tahoma(formlayout::headingPixelHeight);
     heading.setBold(true);
     Label1->setFont(heading);
     QPalette grey = Label1->palette();
@@ -101,21 +106,24 @@ void TForm1::buildControls() {
         control->setDefault(false);
         return control;
     };
-    Label2 = label("Label2", text(formtext::from), {243, 12, 20, 13});
-    Label3 = label("Label3", text(formtext::to), {243, 41, 14, 13});
+    Label2 = label("Label2", text(formtext::from), qrect(formlayout::Label2));
+    Label3 = label("Label3", text(formtext::to), qrect(formlayout::Label3));
     // Created in tab order: the focus chain starts at the first control created, and the
     // window's first focus goes to the first enabled control of the chain.
-    Button_Export = button("Button_Export", text(formtext::exportCaption), {520, 69, 75, 25});
+    Button_Export =
+        button("Button_Export", text(formtext::exportCaption), qrect(formlayout::Button_Export));
     Button_Export->setEnabled(false);
-    Button_Close = button("Button_Close", text(formtext::closeCaption), {520, 100, 75, 25});
-    EditDBname = edit("EditDBname", {269, 12, 245, 21});
-    Button_FindDB = button("Button_FindDB", text(formtext::find), {520, 7, 75, 25});
-    EditOutput = edit("EditOutput", {269, 41, 245, 21});
-    Button_FindOutput = button("Button_FindOutput", text(formtext::find), {520, 38, 75, 25});
+    Button_Close =
+        button("Button_Close", text(formtext::closeCaption), qrect(formlayout::Button_Close));
+    EditDBname = edit("EditDBname", qrect(formlayout::EditDBname));
+    Button_FindDB = button("Button_FindDB", text(formtext::find), qrect(formlayout::Button_FindDB));
+    EditOutput = edit("EditOutput", qrect(formlayout::EditOutput));
+    Button_FindOutput =
+        button("Button_FindOutput", text(formtext::find), qrect(formlayout::Button_FindOutput));
 
     StatusBar1 = new StatusPanels(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(0, 135, 605, 24);
+    StatusBar1->setGeometry(qrect(formlayout::StatusBar1));
     for (int panel = 0; panel < StatusPanels::panelCount; ++panel)
         StatusBar1->setPanelText(panel, text(formtext::panelDesignTexts[panel]));
 
