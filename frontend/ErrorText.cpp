@@ -1,5 +1,7 @@
 #include "frontend/ErrorText.h"
 
+#include <exception>
+
 namespace palvo {
 
 std::string errorReportText(const std::string& message) {
@@ -7,6 +9,16 @@ std::string errorReportText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         return message + '.';
     return message;
+}
+
+std::string currentErrorMessage() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error";
+    }
 }
 
 } // namespace palvo

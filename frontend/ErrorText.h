@@ -9,4 +9,8 @@ namespace palvo {
 // character's code is above that of the full stop.
 std::string errorReportText(const std::string& message);
 
+// The message of the exception being handled, "Unknown error" for one that carries none. Call it
+// only inside a catch block.
+std::string currentErrorMessage();
+
 } // namespace palvo

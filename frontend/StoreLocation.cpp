@@ -18,11 +18,16 @@ std::string storeFileIn(const std::string& dbPath) {
     return dbPath + platform::pathSeparator + "PalvoKVX.db";
 }
 
-StoreLocation clientStoreLocation() {
-    const std::string inAppData = clientFolderUnder(platform::appDataFolder());
+StoreLocation clientStoreLocation(const std::string& appDataFolder,
+                                  const std::string& homePathFolder) {
+    const std::string inAppData = clientFolderUnder(appDataFolder);
     if (platform::fileExists(storeFileIn(inAppData)))
         return {inAppData, true};
-    return {clientFolderUnder(platform::homePathFolder()), false};
+    return {clientFolderUnder(homePathFolder), false};
+}
+
+StoreLocation clientStoreLocation() {
+    return clientStoreLocation(platform::appDataFolder(), platform::homePathFolder());
 }
 
 } // namespace palvo

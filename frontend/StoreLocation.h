@@ -15,6 +15,10 @@ struct StoreLocation {
 
 // The client's folder under the application-data folder when the store file is there,
 // otherwise the same folder under the home folder (which need not hold it either).
+StoreLocation clientStoreLocation(const std::string& appDataFolder,
+                                  const std::string& homePathFolder);
+
+// The same for the user's own application-data and home folders.
 StoreLocation clientStoreLocation();
 
 } // namespace palvo

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <exception>
 
 namespace palvo {
 
@@ -31,13 +30,7 @@ void showErrorReport(const QString& message) {
 
 void reportCurrentException() noexcept {
     try {
-        try {
-            throw;
-        } catch (const std::exception& error) {
-            showErrorReport(QString::fromStdString(error.what()));
-        } catch (...) {
-            showErrorReport(QStringLiteral("Unknown error"));
-        }
+        showErrorReport(QString::fromStdString(currentErrorMessage()));
     } catch (...) {
         // Showing the box failed as well (out of memory); there is nobody left to tell.
     }

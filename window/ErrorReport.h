@@ -2,12 +2,14 @@
 // with the error icon, captioned with the application title. Nothing else shows errors.
 #pragma once
 
+#include "frontend/FormTexts.h"
+
 #include <QString>
 #include <functional>
 
 namespace palvo {
 
-inline const QString applicationTitle = QStringLiteral("Palvo KVX for Windows eksport");
+inline const QString applicationTitle = QString::fromUtf8(formtext::applicationTitle);
 
 // The message as the box shows it: a full stop is added when the last character's code is
 // above that of the full stop.

@@ -1,5 +1,5 @@
-// The two choosing dialogs of the main window behind one interface, so that tests can answer
-// them; QtSelectionDialogs shows the toolkit's real dialogs.
+// The Qt window's two choosing dialogs, which it shows for the form logic, behind one interface
+// so that tests can answer them; QtSelectionDialogs shows the toolkit's real dialogs.
 #pragma once
 
 #include <QString>

@@ -2,6 +2,8 @@
 // reaching the bar's right end.
 #pragma once
 
+#include "frontend/FormLayout.h"
+
 #include <QWidget>
 #include <array>
 
@@ -13,7 +15,7 @@ class StatusPanels : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelCount = 4;
-    static constexpr int fixedPanelWidth = 150;
+    static constexpr int fixedPanelWidth = formlayout::fixedPanelWidth;
 
     explicit StatusPanels(QWidget* parent = nullptr);
 

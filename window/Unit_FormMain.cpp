@@ -1,40 +1,38 @@
 #include "window/Unit_FormMain.h"
 
-#include "export/ExportRun.h"
-#include "frontend/DocumentsFolder.h"
-#include "frontend/StoreLocation.h"
-#include "frontend/Unit_Common.h"
-#include "platform/Error.h"
-#include "platform/FileSystem.h"
-#include "store/DatabaseError.h"
+#include "frontend/FormLayout.h"
+#include "frontend/FormTexts.h"
 #include "window/ErrorReport.h"
 #include "window/SelectionDialogs.h"
 #include "window/StatusPanels.h"
 #include "window/WindowPlacement.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <limits>
-#include <optional>
 
 namespace palvo {
 
 namespace {
 
-constexpr int storeStatusPanel = 3;
-const char storeFileName[] = "PalvoKVX.db";
+QString text(const char* value) {
+    return QString::fromUtf8(value);
+}
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+QRect qrect(const formlayout::Rect& designed) {
+    return {designed.left, designed.top, designed.width, designed.height};
+}
+
 QFont tahoma(int pixelSize) {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font(text(formlayout::fontFamily));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     return font;
@@ -45,6 +43,7 @@ QFont tahoma(int pixelSize) {
 TForm1::TForm1(std::unique_ptr<SelectionDialogs> dialogs)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      MainFormLogic(static_cast<FormView&>(*this)),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtSelectionDialogs>()) {
     setObjectName(QStringLiteral("Form1"));
     buildControls();
@@ -54,8 +53,8 @@ TForm1::TForm1(std::unique_ptr<SelectionDialogs> dialogs)
 TForm1::~TForm1() = default;
 
 void TForm1::buildControls() {
-    setFixedSize(605, 159);
-    setFont(tahoma(11));
+    setFixedSize(formlayout::clientWidth, formlayout::clientHeight);
+    setFont(tahoma(formlayout::fontPixelHeight));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Button));
@@ -64,20 +63,20 @@ void TForm1::buildControls() {
 
     Panel_Right = new QFrame(this);
     Panel_Right->setObjectName(QStringLiteral("Panel_Right"));
-    Panel_Right->setGeometry(0, 0, 605, 135);
+    Panel_Right->setGeometry(qrect(formlayout::Panel_Right));
     Panel_Right->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel_Right->setLineWidth(1);
 
     Image1 = new QLabel(Panel_Right);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 8, 229, 80);
+    Image1->setGeometry(qrect(formlayout::Image1));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
 
-    Label1 = new QLabel(QStringLiteral("Eksport av samtalelogg"), Panel_Right);
+    Label1 = new QLabel(text(formtext::heading), Panel_Right);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 94, 229, 29);
-    QFont heading = tahoma(16);
+    Label1->setGeometry(qrect(formlayout::Label1));
+    QFont heading = tahoma(formlayout::headingPixelHeight);
     heading.setBold(true);
     Label1->setFont(heading);
     QPalette grey = Label1->palette();
@@ -107,24 +106,26 @@ void TForm1::buildControls() {
         control->setDefault(false);
         return control;
     };
-    Label2 = label("Label2", QStringLiteral("Fra:"), {243, 12, 20, 13});
-    Label3 = label("Label3", QStringLiteral("Til:"), {243, 41, 14, 13});
+    Label2 = label("Label2", text(formtext::from), qrect(formlayout::Label2));
+    Label3 = label("Label3", text(formtext::to), qrect(formlayout::Label3));
     // Created in tab order: the focus chain starts at the first control created, and the
     // window's first focus goes to the first enabled control of the chain.
-    Button_Export = button("Button_Export", QStringLiteral("Eksporter"), {520, 69, 75, 25});
+    Button_Export =
+        button("Button_Export", text(formtext::exportCaption), qrect(formlayout::Button_Export));
     Button_Export->setEnabled(false);
-    Button_Close = button("Button_Close", QStringLiteral("Lukk"), {520, 100, 75, 25});
-    EditDBname = edit("EditDBname", {269, 12, 245, 21});
-    Button_FindDB = button("Button_FindDB", QStringLiteral("Finn"), {520, 7, 75, 25});
-    EditOutput = edit("EditOutput", {269, 41, 245, 21});
-    Button_FindOutput = button("Button_FindOutput", QStringLiteral("Finn"), {520, 38, 75, 25});
+    Button_Close =
+        button("Button_Close", text(formtext::closeCaption), qrect(formlayout::Button_Close));
+    EditDBname = edit("EditDBname", qrect(formlayout::EditDBname));
+    Button_FindDB = button("Button_FindDB", text(formtext::find), qrect(formlayout::Button_FindDB));
+    EditOutput = edit("EditOutput", qrect(formlayout::EditOutput));
+    Button_FindOutput =
+        button("Button_FindOutput", text(formtext::find), qrect(formlayout::Button_FindOutput));
 
     StatusBar1 = new StatusPanels(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(0, 135, 605, 24);
-    StatusBar1->setPanelText(0, QStringLiteral("Samtaler"));
-    StatusBar1->setPanelText(1, QStringLiteral("Meldinger"));
-    StatusBar1->setPanelText(2, QStringLiteral("Filer"));
+    StatusBar1->setGeometry(qrect(formlayout::StatusBar1));
+    for (int panel = 0; panel < StatusPanels::panelCount; ++panel)
+        StatusBar1->setPanelText(panel, text(formtext::panelDesignTexts[panel]));
 
     connectClick(Button_FindDB, &TForm1::Button_FindDBClick);
     connectClick(Button_FindOutput, &TForm1::Button_FindOutputClick);
@@ -135,143 +136,70 @@ void TForm1::buildControls() {
         centreWhenFirstShown(*this, desktop->availableGeometry());
 }
 
-void TForm1::connectClick(QPushButton* button, void (TForm1::*handler)()) {
+void TForm1::connectClick(QPushButton* button, void (MainFormLogic::*handler)()) {
     connect(button, &QPushButton::clicked, this,
             [this, handler] { reportingErrors([this, handler] { (this->*handler)(); }); });
 }
 
-std::string TForm1::storeFile() const {
-    return storeFileIn(dbPath);
-}
-
-void TForm1::setStatusMessage(const QString& message) {
-    StatusBar1->setPanelText(storeStatusPanel, message);
-}
-
-void TForm1::FormCreate() {
-    counters = ExportCounters{};
-    setWindowTitle(QStringLiteral("PalvoKVX for Windows eksport ") + text(GetAppVersion()));
-    const StoreLocation location = clientStoreLocation();
-    dbPath = location.dbPath;
-    if (location.inAppData)
-        EditDBname->setText(text(storeFile()));
-    EditOutput->setText(text(documentsFolder()));
-    outputPath = EditOutput->text().toStdString();
-
-    const bool found = platform::fileExists(storeFile());
-    Button_Export->setEnabled(found);
-    setStatusMessage(found ? QStringLiteral("Klar") : QStringLiteral("Finn database fil"));
-}
-
-void TForm1::UpdateStatusbar() {
-    showCounters(counters);
-}
-
-void TForm1::showCounters(const ExportCounters& shown) {
-    StatusBar1->setPanelText(0, QStringLiteral("Samtaler: ") + QString::number(shown.countConv));
-    StatusBar1->setPanelText(1, QStringLiteral("Meldinger: ") + QString::number(shown.countMsg));
-    StatusBar1->setPanelText(2, QStringLiteral("Filer: ") + QString::number(shown.countFiles));
-    StatusBar1->setPanelText(3, QStringLiteral("Filer på server: ") +
-                                    QString::number(shown.countFilesServer));
-}
-
-void TForm1::Button_FindDBClick() {
-    const StoreFileDialogSettings settings{text(dbPath), QString::fromLatin1(storeFileName),
-                                           QStringLiteral("Velg annen PalvoKVX database fil"),
-                                           QStringLiteral("PalvoKVX database fil (*.db)")};
-    if (const std::optional<QString> chosen = dialogs_->chooseStoreFile(this, settings)) {
-        EditDBname->setText(*chosen);
-        dbPath = platform::folderPart(EditDBname->text().toStdString());
+QPushButton* TForm1::buttonFor(FormButton which) const {
+    switch (which) {
+    case FormButton::Button_FindDB:
+        return Button_FindDB;
+    case FormButton::Button_FindOutput:
+        return Button_FindOutput;
+    case FormButton::Button_Export:
+        return Button_Export;
+    case FormButton::Button_Close:
+        return Button_Close;
     }
-    if (platform::fileExists(storeFile())) {
-        Button_Export->setEnabled(true);
-        setStatusMessage(QStringLiteral("Klar"));
-    } else {
-        Button_Export->setEnabled(false);
-        EditDBname->setText(QString());
-        setStatusMessage(QStringLiteral("Finn database fil"));
-    }
+    return nullptr;
 }
 
-void TForm1::Button_FindOutputClick() {
+QLineEdit* TForm1::editFor(FormEdit which) const {
+    return which == FormEdit::EditDBname ? EditDBname : EditOutput;
+}
+
+void TForm1::setCaption(const std::string& caption) {
+    setWindowTitle(text(caption));
+}
+
+void TForm1::setEditText(FormEdit which, const std::string& value) {
+    editFor(which)->setText(text(value));
+}
+
+std::string TForm1::editText(FormEdit which) const {
+    return editFor(which)->text().toStdString();
+}
+
+void TForm1::setButtonEnabled(FormButton which, bool enabled) noexcept {
+    buttonFor(which)->setEnabled(enabled);
+}
+
+void TForm1::setPanelText(int panel, const std::string& value) noexcept {
+    StatusBar1->setPanelText(panel, text(value));
+}
+
+std::optional<std::string> TForm1::chooseStoreFile(const FileOpenSettings& settings) {
+    // Qt's filter notation takes the pattern from the description's parentheses.
+    const StoreFileDialogSettings asked{text(settings.initialFolder), text(settings.fileName),
+                                        text(settings.title), text(settings.filterDescription)};
+    if (const std::optional<QString> chosen = dialogs_->chooseStoreFile(this, asked))
+        return chosen->toStdString();
+    return std::nullopt;
+}
+
+std::optional<std::string> TForm1::chooseFolder(const FolderBrowseSettings& settings) {
     if (const std::optional<QString> chosen =
-            dialogs_->chooseFolder(this, QStringLiteral("Select a Directory"), text(outputPath))) {
-        outputPath = platform::folderExists(chosen->toStdString()) ? chosen->toStdString()
-                                                                   : documentsFolder();
-    }
-    EditOutput->setText(text(outputPath));
+            dialogs_->chooseFolder(this, text(settings.text), text(settings.startFolder)))
+        return chosen->toStdString();
+    return std::nullopt;
 }
 
-void TForm1::Button_ExportClick() {
-    // The run processes pending input and Export stays enabled: a click inside a run is
-    // ignored rather than starting a nested run.
-    if (exporting_)
-        return;
-    connectDB();
-    if (FDConnection1.isOpen())
-        ConvertDBtoHTML();
-    else if (!connectionError_.empty())
-        throw Error(connectionError_);
+void TForm1::processPendingEvents() {
+    QCoreApplication::processEvents();
 }
 
-void TForm1::connectDB() {
-    FDConnection1.close();
-    connectionError_.clear();
-    try {
-        FDConnection1.open(storeFile());
-        setStatusMessage(QStringLiteral("Klar!"));
-    } catch (const DatabaseError& error) {
-        connectionError_ = std::string("Exception raised with message") + error.what();
-        setStatusMessage(text(connectionError_));
-    }
-    UpdateStatusbar();
-}
-
-void TForm1::ConvertDBtoHTML() {
-    Button_FindDB->setEnabled(false);
-    Button_FindOutput->setEnabled(false);
-    Button_Close->setEnabled(false);
-    exporting_ = true;
-    // Runs on every way out, before an error reaches the report.
-    struct Unlock {
-        TForm1& form;
-        ~Unlock() {
-            form.exporting_ = false;
-            form.Button_Close->setEnabled(true);
-            form.Button_FindDB->setEnabled(true);
-            form.Button_FindOutput->setEnabled(true);
-        }
-    } unlock{*this};
-
-    // The counters are shown at the screen's pace: at the first step, then once some 15 ms
-    // have passed since the window last caught up. Refreshing and repainting after every row
-    // and every conversation would cost more than the export and show nothing more. When the
-    // run ends, however it ends, the bar shows the counts of its last step, as it would have.
-    struct Pace {
-        TForm1& form;
-        QElapsedTimer sinceShown{}; // invalid until the first refresh
-        std::optional<ExportCounters> unshown{};
-        void step() {
-            if (sinceShown.isValid() && sinceShown.elapsed() < 15) {
-                unshown = form.counters;
-                return;
-            }
-            form.UpdateStatusbar();
-            QCoreApplication::processEvents();
-            sinceShown.start();
-            unshown.reset();
-        }
-        ~Pace() {
-            if (unshown)
-                form.showCounters(*unshown);
-        }
-    } pace{*this};
-
-    const ExportSettings settings{dbPath, outputPath, clock, [&pace](ExportStep) { pace.step(); }};
-    exportConversations(FDConnection1, settings, counters);
-}
-
-void TForm1::Button_CloseClick() {
+void TForm1::closeWindow() {
     close();
 }
 

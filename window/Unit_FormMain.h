@@ -1,10 +1,9 @@
-// The main window: store file and output folder, the Export and Close buttons and the status
-// bar with the export counters.
+// The main window in Qt: the controls of the store file and output folder rows, the Export and
+// Close buttons and the status bar, drawn for the form logic that it inherits.
 #pragma once
 
-#include "export/Clock.h"
-#include "export/Counters.h"
-#include "store/Connection.h"
+#include "frontend/FormView.h"
+#include "frontend/MainFormLogic.h"
 #include "window/SelectionDialogs.h"
 
 #include <QWidget>
@@ -20,34 +19,30 @@ namespace palvo {
 
 class StatusPanels;
 
-class TForm1 : public QWidget {
+// The fields, FormCreate, the handlers and UpdateStatusbar are the logic's; the window builds
+// the controls, shows what the logic writes and hands it the clicks.
+class TForm1 : public QWidget, private FormView, public MainFormLogic {
     Q_OBJECT
 public:
     // Builds the window and runs FormCreate; the dialogs default to the toolkit's own.
     explicit TForm1(std::unique_ptr<SelectionDialogs> dialogs = {});
     ~TForm1() override;
 
-    void UpdateStatusbar();
-
-    ExportCounters counters;
-    std::string dbPath;     // the folder that holds the store file
-    std::string outputPath; // the folder under which the export folder is made
-    Clock clock;            // the page footers' clock and the regional formats
-
 private:
     void buildControls();
-    void FormCreate();
-    void Button_FindDBClick();
-    void Button_FindOutputClick();
-    void Button_ExportClick();
-    void Button_CloseClick();
-    void connectDB();
-    void ConvertDBtoHTML();
+    void connectClick(QPushButton* button, void (MainFormLogic::*handler)());
+    QPushButton* buttonFor(FormButton which) const;
+    QLineEdit* editFor(FormEdit which) const;
 
-    std::string storeFile() const;
-    void setStatusMessage(const QString& text);
-    void showCounters(const ExportCounters& shown);
-    void connectClick(QPushButton* button, void (TForm1::*handler)());
+    void setCaption(const std::string& caption) override;
+    void setEditText(FormEdit which, const std::string& text) override;
+    std::string editText(FormEdit which) const override;
+    void setButtonEnabled(FormButton which, bool enabled) noexcept override;
+    void setPanelText(int panel, const std::string& text) noexcept override;
+    std::optional<std::string> chooseStoreFile(const FileOpenSettings& settings) override;
+    std::optional<std::string> chooseFolder(const FolderBrowseSettings& settings) override;
+    void processPendingEvents() override;
+    void closeWindow() override;
 
     QFrame* Panel_Right = nullptr;
     QLabel* Image1 = nullptr;
@@ -62,10 +57,7 @@ private:
     QPushButton* Button_Close = nullptr;
     StatusPanels* StatusBar1 = nullptr;
 
-    Connection FDConnection1;
     std::unique_ptr<SelectionDialogs> dialogs_;
-    std::string connectionError_; // the failure text of the last open, shown after connectDB
-    bool exporting_ = false;
 };
 
 } // namespace palvo
