@@ -2,6 +2,7 @@
 
 #include "export/ExportRun.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "store/Selection.h"
 #include "tests/export/ExportFixture.h"
 
@@ -37,9 +38,14 @@ struct BlockCase {
     std::int32_t groupPos;
 };
 
+// "{db}" becomes the store folder; the "/" of the path after it, the system's separator.
 std::string withStoreFolder(std::string line, const std::string& folder) {
-    for (std::size_t at; (at = line.find("{db}")) != std::string::npos;)
+    for (std::size_t at; (at = line.find("{db}")) != std::string::npos;) {
+        for (std::size_t c = at + 4; c < line.size() && line[c] != '"'; ++c)
+            if (line[c] == '/')
+                line[c] = platform::pathSeparator;
         line.replace(at, 4, folder);
+    }
     return line;
 }
 
@@ -101,6 +107,7 @@ std::vector<BlockCase> blockCases() {
          {right + "01.03.2024 09:00:00<br>", "<li>a&amp;b.pdf (P&aring; server)</li>", closeRight},
          {0, 0, 1, 1},
          1},
+#ifndef _WIN32 // "?" cannot be part of a file name on Windows
         {"linkTargetEncodesPercentHashQuestion",
          "(1709283600000, 0, 'x', NULL, '50% #1?.txt', 's&1')",
          {"s&1/50% #1?.txt"},
@@ -109,6 +116,16 @@ std::vector<BlockCase> blockCases() {
           closeRight},
          {0, 0, 1, 0},
          1},
+#else
+        {"linkTargetEncodesPercentHash",
+         "(1709283600000, 0, 'x', NULL, '50% #1.txt', 's&1')",
+         {"s&1/50% #1.txt"},
+         {right + "01.03.2024 09:00:00<br>",
+          "<li><a href=\"file:{db}/Downloaded/s&amp;1/50%25 %231.txt\">50% #1.txt</a></li>",
+          closeRight},
+         {0, 0, 1, 0},
+         1},
+#endif
         {"serverIdLeavingDownloadedIsOnServer",
          "(1709283600000, 0, 'x', NULL, 'a.pdf', '../s1')",
          {"s1/a.pdf"},
@@ -211,9 +228,9 @@ class MessageBlockCases : public ::testing::TestWithParam<BlockCase> {};
 TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
     const BlockCase& blockCase = GetParam();
     test::StoreFolder store(messageRows(blockCase.rows));
-    const std::string dbPath = store.folder.path().string();
+    const std::string dbPath = test::utf8(store.folder.path());
     for (const std::string& file : blockCase.files)
-        test::writeFile(fs::path(dbPath) / "Downloaded" / file, "bytes");
+        test::writeFile(store.folder.path() / "Downloaded" / test::pathOf(file), "bytes");
     const Clock clock = test::fixedClock();
     ExportCounters counters;
     int refreshes = 0;
@@ -237,6 +254,8 @@ TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
 INSTANTIATE_TEST_SUITE_P(Rows, MessageBlockCases, ::testing::ValuesIn(blockCases()),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// POSIX only: making a symbolic link on Windows takes a privilege or developer mode.
+#ifndef _WIN32
 TEST(MessageBlocks, linksFollowSymbolicLinksToFilesOnly) {
     test::StoreFolder store(messageRows("(1709283600000, 0, 'x', NULL, 'file', 'a'),"
                                            "(1709283660000, 0, 'x', NULL, 'folder', 'a'),"
@@ -249,7 +268,7 @@ TEST(MessageBlocks, linksFollowSymbolicLinksToFilesOnly) {
     fs::create_symlink(store.folder.path() / "missing", downloaded / "broken");
     const Clock clock = test::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters,
+    BlockState state{store.connection, test::utf8(store.folder.path()), clock, counters,
                      [](ExportStep) {}};
 
     PageLines lines;
@@ -262,6 +281,7 @@ TEST(MessageBlocks, linksFollowSymbolicLinksToFilesOnly) {
     EXPECT_EQ(counters.countFiles, 3);
     EXPECT_EQ(counters.countFilesServer, 2);
 }
+#endif
 
 TEST(MessageBlocks, openBlockCarriesIntoNextConversation) {
     test::StoreFolder store(
@@ -271,7 +291,7 @@ TEST(MessageBlocks, openBlockCarriesIntoNextConversation) {
         "('+47b', 1709283840000, 1, 'b3', 'h');");
     const Clock clock = test::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters,
+    BlockState state{store.connection, test::utf8(store.folder.path()), clock, counters,
                      [](ExportStep) {}};
 
     PageLines first;
@@ -297,7 +317,7 @@ TEST_P(TimeStampOfRow, isReadOnlyByRowsThatOpenABlock) {
     test::StoreFolder store(messageRows(GetParam().rows));
     const Clock clock = test::fixedClock();
     ExportCounters counters;
-    BlockState state{store.connection, store.folder.path().string(), clock, counters,
+    BlockState state{store.connection, test::utf8(store.folder.path()), clock, counters,
                      [](ExportStep) {}};
     PageLines lines;
     if (GetParam().error) {
