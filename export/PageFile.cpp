@@ -5,8 +5,6 @@
 #include "platform/PageEncoding.h"
 #include "platform/StagedFile.h"
 
-#include <filesystem>
-
 namespace palvo {
 
 namespace {
@@ -42,8 +40,7 @@ std::string withoutTrailingStops(std::string text) {
 }
 
 [[noreturn]] void raiseCannotCreate(const std::string& path, int code) {
-    const std::string absolute = std::filesystem::absolute(path).string();
-    throw Error("Cannot create file \"" + absolute + "\". " +
+    throw Error("Cannot create file \"" + platform::absolutePath(path) + "\". " +
                 withoutTrailingStops(platform::systemErrorText(code)));
 }
 
@@ -54,8 +51,9 @@ std::string PageFileNames::nameFor(const std::string& contactTitle) {
     for (int copy = 1;; ++copy) {
         const std::string suffix =
             (copy == 1 ? std::string() : " (" + std::to_string(copy) + ")") + ".htm";
-        std::string name = shortened(stem, maximumNameBytes - suffix.size()) + suffix;
-        if (used_.insert(name).second)
+        std::string name =
+            platform::creatableFileName(shortened(stem, maximumNameBytes - suffix.size()) + suffix);
+        if (used_.insert(platform::fileNameKey(name)).second)
             return name;
     }
 }

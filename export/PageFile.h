@@ -12,13 +12,14 @@ namespace palvo {
 // Page file names of one run, from contact titles.
 class PageFileNames {
 public:
-    // A name ending in ".htm" that the file system takes and no earlier page of this run has:
-    // the characters a Windows file name refuses and control characters become "_", a long
-    // title is shortened, and a repeated name gets " (2)", " (3)", ... before ".htm".
+    // A name ending in ".htm" that the file system takes and no earlier page of this run has
+    // (as the file system compares names): the characters a Windows file name refuses and
+    // control characters become "_", a long title is shortened, a name the system reserves is
+    // changed, and a repeated name gets " (2)", " (3)", ... before ".htm".
     std::string nameFor(const std::string& contactTitle);
 
 private:
-    std::unordered_set<std::string> used_;
+    std::unordered_set<std::string> used_; // names as the file system compares them
 };
 
 // Writes the page to the path, replacing any file there: in the page encoding, every line

@@ -1,5 +1,6 @@
 // Paths joined as text with the system's separator, and the file system's answers about them:
-// existence tests, folder parts, folder creation and the system's text for an error code.
+// existence tests, folder parts, folder creation, the names it takes and the system's text for
+// an error code.
 #pragma once
 
 #include <string>
@@ -22,6 +23,18 @@ std::string folderPart(const std::string& fileName);
 // Creates the folder with every missing parent. Failure is not reported here: it shows when a
 // file is created in it.
 void createFolders(const std::string& path);
+
+// The path made absolute against the current folder, as the system would resolve it.
+std::string absolutePath(const std::string& path);
+
+// The file name changed where the file system would not create a file under it as it stands
+// (on Windows: a device name such as CON or COM1, also with an extension, gets "_" after it,
+// and trailing dots and blanks become "_"); unchanged where it would.
+std::string creatableFileName(std::string name);
+
+// The name in the form in which the file system compares names: two names with the same key
+// name the same file (on Windows without regard to case; exactly on Linux).
+std::string fileNameKey(const std::string& name);
 
 // The operating system's text for an error code (errno on POSIX, GetLastError on Windows).
 std::string systemErrorText(int code);

@@ -32,6 +32,21 @@ void createFolders(const std::string& path) {
     std::filesystem::create_directories(path, ignored);
 }
 
+std::string absolutePath(const std::string& path) {
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    return failed ? path : absolute.string();
+}
+
+// Every name but those with "/" or NUL, which the export never makes, can be created.
+std::string creatableFileName(std::string name) {
+    return name;
+}
+
+std::string fileNameKey(const std::string& name) {
+    return name;
+}
+
 std::string systemErrorText(int code) {
     return std::strerror(code);
 }

@@ -13,4 +13,9 @@ std::tm localNow();
 std::string shortDate(const std::tm& time);
 std::string longTime(const std::tm& time);
 
+// Reads the regional formats again; the window calls it when the system announces that the
+// user changed them (WM_SETTINGCHANGE on Windows). Where the formats are read at start only,
+// it does nothing.
+void reloadRegionalFormats();
+
 } // namespace palvo::platform

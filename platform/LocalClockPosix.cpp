@@ -28,4 +28,8 @@ std::string longTime(const std::tm& time) {
     return formatted("%X", time);
 }
 
+// LC_TIME is taken from the environment once, at start.
+void reloadRegionalFormats() {
+}
+
 } // namespace palvo::platform

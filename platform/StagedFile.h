@@ -2,6 +2,7 @@
 // when complete, so that the target is never seen half written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ public:
 private:
     std::string target_;
     std::string temporary_;
-    int descriptor_ = -1;
+    std::intptr_t handle_ = -1; // a file descriptor on POSIX, a HANDLE on Windows
     bool placed_ = false;
 };
 

@@ -12,8 +12,8 @@ StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
 }
 
 StagedFile::~StagedFile() {
-    if (descriptor_ >= 0)
-        ::close(descriptor_);
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
     if (!temporary_.empty() && !placed_)
         ::unlink(temporary_.c_str());
 }
@@ -29,7 +29,7 @@ int StagedFile::create() {
         const int descriptor =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
-            descriptor_ = descriptor;
+            handle_ = descriptor;
             temporary_ = candidate;
             return 0;
         }
@@ -40,7 +40,7 @@ int StagedFile::create() {
 
 int StagedFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+        const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -52,8 +52,8 @@ int StagedFile::write(std::string_view bytes) {
 }
 
 int StagedFile::finish() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
+    const int descriptor = static_cast<int>(handle_);
+    handle_ = -1;
     return ::close(descriptor) == 0 ? 0 : errno;
 }
 

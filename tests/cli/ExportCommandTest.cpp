@@ -1,18 +1,16 @@
 // palvo-export as a script sees it: exit status, standard output and standard error.
+#include "platform/FileSystem.h"
+#include "tests/cli/ChildProcess.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/FixtureStore.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <memory>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace palvo {
 namespace {
@@ -20,37 +18,29 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 
+const char separator = platform::pathSeparator;
+
+// The command as this build made it. A cross build names it by its path on the build machine,
+// which Wine shows as drive Z:.
+std::string exportCommand() {
+    const std::string command = PALVO_EXPORT_COMMAND;
+    return separator == '\\' && command.starts_with('/') ? "Z:" + command : command;
+}
+
 struct Finished {
     int status = -1; // exit status, or 128 + signal
     std::string out;
     std::string err;
 };
 
-// Starts the command with its output going to files in the folder.
-pid_t start(const std::vector<std::string>& arguments, const fs::path& folder) {
-    std::vector<std::string> all = {PALVO_EXPORT_COMMAND};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (folder / "out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (folder / "err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
+std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments,
+                                          const fs::path& folder) {
+    return std::make_unique<test::ChildProcess>(exportCommand(), arguments, folder);
 }
 
-Finished wait(pid_t child, const fs::path& folder) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
+Finished wait(test::ChildProcess& child, const fs::path& folder) {
     Finished finished;
-    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    finished.status = child.wait();
     finished.out = readFile(folder / "out");
     finished.err = readFile(folder / "err");
     return finished;
@@ -58,14 +48,22 @@ Finished wait(pid_t child, const fs::path& folder) {
 
 Finished run(const std::vector<std::string>& arguments) {
     test::TempFolder streams;
-    return wait(start(arguments, streams.path()), streams.path());
+    return wait(*start(arguments, streams.path()), streams.path());
+}
+
+// The system's text for an error code, as the error messages end in it.
+std::string reason(int code) {
+    std::string text = platform::systemErrorText(code);
+    while (!text.empty() && std::string_view(" .\r\n").find(text.back()) != std::string::npos)
+        text.pop_back();
+    return text;
 }
 
 struct CommandFolders {
     test::TempFolder store;
     test::TempFolder output;
-    std::string storeFile() const { return (store.path() / "PalvoKVX.db").string(); }
-    std::string exportFolder() const { return (output.path() / "Palvo-eksport").string(); }
+    std::string storeFile() const { return store / "PalvoKVX.db"; }
+    std::string exportFolder() const { return output / "Palvo-eksport"; }
 };
 
 TEST(ExportCommand, writesPagesAndPrintsTheTotals) {
@@ -78,12 +76,12 @@ TEST(ExportCommand, writesPagesAndPrintsTheTotals) {
              "('1', 1709283600000, 0, 'Hei', NULL, NULL), ('1', 1709283660000, 1, 'fil', 'a.pdf', "
              "'s1');");
     const Finished finished =
-        run({"--store", folders.storeFile(), "--output", folders.output.path().string()});
+        run({"--store", folders.storeFile(), "--output", test::utf8(folders.output.path())});
     EXPECT_EQ(finished.status, 0);
     EXPECT_EQ(finished.out, "Samtaler: 2  Meldinger: 1  Filer: 1  Filer på server: 1\n");
     EXPECT_EQ(finished.err, "");
-    EXPECT_TRUE(fs::is_regular_file(folders.exportFolder() + "/Kari  (1) .htm"));
-    EXPECT_TRUE(fs::is_regular_file(folders.exportFolder() + "/(2) .htm"));
+    EXPECT_TRUE(fs::is_regular_file(test::pathOf(folders.exportFolder()) / "Kari  (1) .htm"));
+    EXPECT_TRUE(fs::is_regular_file(test::pathOf(folders.exportFolder()) / "(2) .htm"));
 }
 
 struct Failure {
@@ -103,7 +101,7 @@ TEST_P(ExportCommandFailure, printsTheErrorReportOfTheWindow) {
     else if (!GetParam().storeBytes.empty())
         test::writeFile(folders.storeFile(), GetParam().storeBytes);
     const Finished finished = run(
-        {"--store", folders.storeFile(), "--output", folders.output.path().string(), "--quiet"});
+        {"--store", folders.storeFile(), "--output", test::utf8(folders.output.path()), "--quiet"});
     EXPECT_EQ(finished.status, GetParam().status);
     EXPECT_EQ(finished.out, "");
     EXPECT_EQ(finished.err, GetParam().error);
@@ -127,12 +125,17 @@ TEST(ExportCommand, pageThatCannotBeCreatedIsReportedWithItsPath) {
     CommandFolders folders;
     test::FixtureStore(folders.storeFile())
         .run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
-    fs::create_directories(folders.exportFolder() + "/(1) .htm");
+    fs::create_directories(test::pathOf(folders.exportFolder()) / "(1) .htm");
     const Finished finished =
-        run({"--store", folders.storeFile(), "--output", folders.output.path().string()});
+        run({"--store", folders.storeFile(), "--output", test::utf8(folders.output.path())});
     EXPECT_EQ(finished.status, 1);
+#ifdef _WIN32
+    const int folderInTheWay = 5; // ERROR_ACCESS_DENIED
+#else
+    const int folderInTheWay = EISDIR;
+#endif
     EXPECT_EQ(finished.err, "palvo-export: Cannot create file \"" + folders.exportFolder() +
-                                "/(1) .htm\". Is a directory.\n");
+                                separator + "(1) .htm\". " + reason(folderInTheWay) + ".\n");
 }
 
 struct Arguments {
@@ -170,30 +173,34 @@ INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payloa
     SELECT 'c' || (i % 20000 + 1), 1709283600000 + i, i % 2, 'Melding ' || i FROM n;
 )sql";
 
+// Signals are POSIX. On Windows Ctrl-C and Ctrl-Break reach only processes of a console, and
+// Wine has a console to deliver them to only under a pseudo-terminal.
+#ifndef _WIN32
 class ExportCommandSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(ExportCommandSignal, stopsLeavingOnlyWholePages) {
     CommandFolders folders;
     test::FixtureStore(folders.storeFile()).run(manyConversations);
     test::TempFolder streams;
-    const pid_t child =
-        start({"--store", folders.storeFile(), "--output", folders.output.path().string()},
+    const auto child =
+        start({"--store", folders.storeFile(), "--output", test::utf8(folders.output.path())},
               streams.path());
     const auto pageWritten = [&folders] {
         std::error_code missing;
-        for (const auto& entry : fs::directory_iterator(folders.exportFolder(), missing))
+        for (const auto& entry :
+             fs::directory_iterator(test::pathOf(folders.exportFolder()), missing))
             if (entry.path().extension() == ".htm")
                 return true;
         return false;
     };
     while (!pageWritten())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(child, GetParam());
-    const Finished finished = wait(child, streams.path());
+    child->signal(GetParam());
+    const Finished finished = wait(*child, streams.path());
 
     EXPECT_EQ(finished.status, 128 + GetParam());
     std::size_t pages = 0;
-    for (const auto& entry : fs::directory_iterator(folders.exportFolder())) {
+    for (const auto& entry : fs::directory_iterator(test::pathOf(folders.exportFolder()))) {
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(name.substr(name.size() - 4), ".htm") << name;
         const std::string page = readFile(entry.path());
@@ -205,6 +212,7 @@ TEST_P(ExportCommandSignal, stopsLeavingOnlyWholePages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExportCommandSignal, ::testing::Values(SIGINT, SIGTERM));
+#endif
 
 } // namespace
 } // namespace palvo

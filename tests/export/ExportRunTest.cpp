@@ -2,24 +2,41 @@
 
 #include "export/PageFrame.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/PageEncoding.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/PrintCounters.h"
 
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#else
+#include <windows.h>
+#endif
 
 namespace palvo {
 namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
+
+const char separator = platform::pathSeparator;
+
+// The system's text for an error code, as "Cannot create file" ends in it.
+std::string reason(int code) {
+    std::string text = platform::systemErrorText(code);
+    while (!text.empty() && std::string_view(" .\r\n").find(text.back()) != std::string::npos)
+        text.pop_back();
+    return text;
+}
 
 std::string base64(const std::string& bytes) {
     static const char alphabet[] =
@@ -80,7 +97,8 @@ std::string pageBytes(const std::string& escapedTitle, const std::vector<std::st
     lines.insert(lines.end(), blocks.begin(), blocks.end());
     for (const char* line : {"<hr>", "<center>15.12.2026 09:05:03</center>", "</body>", "</html>"})
         lines.emplace_back(line);
-    std::string bytes = "\xEF\xBB\xBF";
+    // The byte order mark where pages are UTF-8; the code page tests show when that is.
+    std::string bytes(platform::pagePreamble());
     for (const std::string& line : lines)
         bytes += line + "\r\n";
     return bytes;
@@ -90,7 +108,7 @@ std::string pageBytes(const std::string& escapedTitle, const std::vector<std::st
 std::map<std::string, std::string> exportedFiles(const fs::path& output) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(output / "Palvo-eksport"))
-        files[entry.path().filename().string()] = readFile(entry.path());
+        files[test::utf8(entry.path().filename())] = readFile(entry.path());
     return files;
 }
 
@@ -116,7 +134,7 @@ struct ExportFolders {
     int progress = 0;
 
     void run() {
-        const ExportSettings settings{store.folder.path().string(), output.path().string(),
+        const ExportSettings settings{test::utf8(store.folder.path()), test::utf8(output.path()),
                                       test::fixedClock(), [this](ExportStep) { ++progress; }};
         exportConversations(store.connection, settings, counters);
     }
@@ -136,7 +154,7 @@ TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
 
     folders.run();
 
-    const std::string db = folders.store.folder.path().string();
+    const std::string db = test::utf8(folders.store.folder.path());
     const std::map<std::string, std::string> expected = {
         {"Kari Nordmann (+4791234567) Regnskap & Revisjon _AS_.htm",
          pageBytes("Kari Nordmann (+4791234567) Regnskap &amp; Revisjon &lt;AS&gt;",
@@ -145,8 +163,8 @@ TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
                     "<div id=\"fr\">01.03.2024 09:01:00<br>", "<p>Hei &quot;Ola&quot; &amp; co</p>",
                     "</div><p style=\"clear: right;\">&nbsp;</p>",
                     "<div id=\"fr\">01.03.2024 09:02:00<br>",
-                    "<li><a href=\"file:" + db +
-                        "/Downloaded/s1/Kvittering.pdf\">Kvittering.pdf</a></li>",
+                    "<li><a href=\"file:" + db + separator + "Downloaded" + separator + "s1" +
+                        separator + "Kvittering.pdf\">Kvittering.pdf</a></li>",
                     "<li>Bilde 1.jpg (P&aring; server)</li>",
                     "</div><p style=\"clear: right;\">&nbsp;</p>"})},
         {"(+4792000000) .htm", pageBytes("(+4792000000) ", {})},
@@ -175,8 +193,8 @@ TEST(ExportRun, storeWithoutConversationsCreatesNoExportFolder) {
 
 TEST(ExportRun, missingOutputFolderIsCreatedWithItsParents) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
-    const ExportSettings settings{folders.store.folder.path().string(),
-                                  (folders.output.path() / "a" / "b").string(), test::fixedClock(),
+    const ExportSettings settings{test::utf8(folders.store.folder.path()),
+                                  test::utf8(folders.output.path() / "a" / "b"), test::fixedClock(),
                                   [](ExportStep) {}};
     exportConversations(folders.store.connection, settings, folders.counters);
     EXPECT_TRUE(
@@ -211,9 +229,8 @@ std::string twoByteLetters(int count) {
     return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Titles, PageFileNaming,
-    ::testing::Values(
+std::vector<NameCase> nameCases() {
+    std::vector<NameCase> cases = {
         NameCase{"windowsCharactersReplaced",
                  "INSERT INTO ConversationEntities VALUES (1, 'a/b\\c*d:e?f\"g<h>i|j', 'F', 'L', "
                  "'O', 0, 0, 0);",
@@ -223,10 +240,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "ContactOrganization) "
                  "VALUES ('1', 'Line' || char(10) || 'Break' || char(9) || char(127), 'O');",
                  {"Line_Break__  (1) O.htm"}},
-        NameCase{"equalTitlesNumbered",
-                 "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
-                 "('1', 'A'), ('1', 'A'), ('1', 'A'), ('1', 'a');",
-                 {"A  (1) .htm", "A  (1)  (2).htm", "A  (1)  (3).htm", "a  (1) .htm"}},
         NameCase{
             "longTitleShortened",
             "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', '" +
@@ -237,8 +250,37 @@ INSTANTIATE_TEST_SUITE_P(
             "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
             "('1', '" +
                 twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
-            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}}),
-    palvo::test::caseName);
+            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}}};
+#ifdef _WIN32
+    const std::vector<NameCase> system = {
+        // Windows compares file names without regard to case: "a" would overwrite "A".
+        NameCase{"equalTitlesNumbered",
+                 "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
+                 "('1', 'A'), ('1', 'A'), ('1', 'A'), ('1', 'a'), ('1', '\xC3\x86r\xC3\xB8'), "
+                 "('1', '\xC3\xA6R\xC3\x98');",
+                 {"A  (1) .htm", "A  (1)  (2).htm", "A  (1)  (3).htm", "a  (1)  (4).htm",
+                  "\xC3\x86r\xC3\xB8  (1) .htm", "\xC3\xA6R\xC3\x98  (1)  (2).htm"}},
+        // Windows takes the part before the first dot as a device name: "CON.  (1) .htm" would
+        // open the console.
+        NameCase{"deviceNamesChanged",
+                 "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
+                 "('1', 'CON.'), ('2', 'nul.txt'), ('3', 'Com1 .x'), ('4', 'LPT9'), "
+                 "('5', 'CONSOLE.');",
+                 {"CON_.  (1) .htm", "nul_.txt  (2) .htm", "Com1_ .x  (3) .htm", "LPT9  (4) .htm",
+                  "CONSOLE.  (5) .htm"}}};
+#else
+    const std::vector<NameCase> system = {
+        NameCase{"equalTitlesNumbered",
+                 "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
+                 "('1', 'A'), ('1', 'A'), ('1', 'A'), ('1', 'a');",
+                 {"A  (1) .htm", "A  (1)  (2).htm", "A  (1)  (3).htm", "a  (1) .htm"}}};
+#endif
+    cases.insert(cases.end(), system.begin(), system.end());
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, PageFileNaming, ::testing::ValuesIn(nameCases()),
+                         palvo::test::caseName);
 
 TEST(ExportRun, headingShowsTheWholeTitleOfAShortenedName) {
     ExportFolders folders(
@@ -285,22 +327,35 @@ TEST(ExportRun, folderInPlaceOfPageFileIsCannotCreate) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path page = folders.output.path() / "Palvo-eksport" / "(1) .htm";
     fs::create_directories(page / "inside");
-    EXPECT_EQ(folders.runFailing(), "Cannot create file \"" + page.string() + "\". Is a directory");
+#ifdef _WIN32
+    const int folderInTheWay = ERROR_ACCESS_DENIED;
+#else
+    const int folderInTheWay = EISDIR;
+#endif
+    EXPECT_EQ(folders.runFailing(),
+              "Cannot create file \"" + test::utf8(page) + "\". " + reason(folderInTheWay));
     EXPECT_EQ(test::folderSnapshot(folders.output.path()),
               "Palvo-eksport\n5\n<dir>\nPalvo-eksport/(1) .htm\n5\n<dir>\nPalvo-eksport/(1) "
               ".htm/inside\n5\n<dir>\n");
 }
 
 TEST(ExportRun, outputFolderThatIsAFileIsCannotCreate) {
+#ifdef _WIN32
+    const int fileInTheWay = ERROR_PATH_NOT_FOUND;
+#else
+    const int fileInTheWay = ENOTDIR;
+#endif
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     test::writeFile(folders.output.path() / "Palvo-eksport", "a file");
     EXPECT_EQ(folders.runFailing(),
               "Cannot create file \"" +
-                  (folders.output.path() / "Palvo-eksport" / "(1) .htm").string() +
-                  "\". Not a directory");
+                  test::utf8(folders.output.path() / "Palvo-eksport" / "(1) .htm") + "\". " +
+                  reason(fileInTheWay));
 }
 
-// Root writes into any folder, so the refusal is tried by an unprivileged child process.
+#ifndef _WIN32
+// Root writes into any folder, so the refusal is tried by an unprivileged child process (POSIX
+// only: fork, setuid and permission bits).
 TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
@@ -337,7 +392,8 @@ TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
     EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
 }
 
-// A full disk as the process sees it: the file size limit makes writes fail partway.
+// A full disk as the process sees it: the file size limit makes writes fail partway (POSIX
+// only: Windows has no file size limit per process).
 TEST(ExportRun, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
@@ -356,6 +412,20 @@ TEST(ExportRun, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
     EXPECT_EQ(message, "Stream write error");
     EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
 }
+#else
+// Windows does not move a file over a read-only one: the earlier page stays as it was.
+TEST(ExportRun, readOnlyPageIsCannotCreateAndStays) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path page = folders.output.path() / "Palvo-eksport" / "(1) .htm";
+    test::writeFile(page, "earlier page");
+    ASSERT_TRUE(::SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string message = folders.runFailing();
+    ::SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(message,
+              "Cannot create file \"" + test::utf8(page) + "\". " + reason(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(test::folderSnapshot(page.parent_path()), "(1) .htm\n12\nearlier page\n");
+}
+#endif
 
 } // namespace
 } // namespace palvo

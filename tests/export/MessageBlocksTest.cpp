@@ -142,6 +142,7 @@ std::vector<BlockCase> blockCases() {
          {right + "01.03.2024 09:00:00<br>", "<li>a&amp;b.pdf (P&aring; server)</li>", closeRight},
          {0, 0, 1, 1},
          1},
+#ifndef _WIN32 // "?" cannot be part of a file name on Windows
         {"linkTargetEncodesPercentHashQuestion",
          {{"1709283600000", 0, "x", "", "50% #1?.txt", "s&1"}},
          {"s&1/50% #1?.txt"},
@@ -151,6 +152,16 @@ std::vector<BlockCase> blockCases() {
           closeRight},
          {0, 0, 1, 0},
          1},
+#else
+        {"linkTargetEncodesPercentHash",
+         "(1709283600000, 0, 'x', NULL, '50% #1.txt', 's&1')",
+         {"s&1/50% #1.txt"},
+         {right + "01.03.2024 09:00:00<br>",
+          "<li><a href=\"file:{db}/Downloaded/s&amp;1/50%25 %231.txt\">50% #1.txt</a></li>",
+          closeRight},
+         {0, 0, 1, 0},
+         1},
+#endif
         {"serverIdLeavingDownloadedIsOnServer",
          {{"1709283600000", 0, "x", "", "a.pdf", "../s1"}},
          {"../s1/a.pdf"},
@@ -339,13 +350,13 @@ struct StoreRun {
     const Clock clock = test::fixedClock();
     ExportCounters counters;
     std::unique_ptr<MessageRows> messageRows = messageRowsOf(store.connection, MessagePlan::linear);
-    MessageBlocks blocks{store.folder.path().string(), clock, counters,
+    MessageBlocks blocks{test::utf8(store.folder.path()), clock, counters,
                          [this](const std::string& group, const std::string& number) {
                              return messageRows->groupSize(group, number);
                          },
                          [this](const std::string& serverId, const std::string& fileName) {
-                             return platform::fileExists(
-                                 attachmentPath(store.folder.path().string(), serverId, fileName));
+                             return platform::fileExists(attachmentPath(
+                                 test::utf8(store.folder.path()), serverId, fileName));
                          }};
     int refreshes = 0;
 };
@@ -387,6 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     "'' is not a valid integer value"}),
     palvo::test::caseName);
 
+// POSIX only: making a symbolic link on Windows takes a privilege or developer mode.
+#ifndef _WIN32
 TEST(MessageBlocks, linksFilesAndLinksToFilesOnly) {
     StoreRun run(messageRows("(1709283600000, 0, 'x', NULL, 'file', 'a'),"
                              "(1709283660000, 0, 'x', NULL, 'folder', 'a'),"
@@ -411,6 +424,7 @@ TEST(MessageBlocks, linksFilesAndLinksToFilesOnly) {
     EXPECT_EQ(lines[13], "<li><a href=\"file:" + downloaded.string() + "/plain\">plain</a></li>");
     EXPECT_EQ(run.counters, (ExportCounters{0, 0, 5, 3}));
 }
+#endif
 
 TEST(MessageBlocks, groupsMatchLiterallyAndAsciiLettersInEitherCase) {
     StoreRun run(messageRows("(1709283600000, 0, 'a', 'G_1', NULL, NULL),"

@@ -154,7 +154,7 @@ struct Outcome {
 Outcome exportWith(MessagePlan plan, test::StoreFolder& store) {
     test::TempFolder output;
     Outcome outcome;
-    ExportSettings settings{store.folder.path().string(), output.path().string(),
+    ExportSettings settings{test::utf8(store.folder.path()), test::utf8(output.path()),
                             test::fixedClock(),
                             [&outcome](ExportStep step) { outcome.steps.push_back(step); }, plan};
     try {

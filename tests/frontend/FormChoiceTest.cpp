@@ -1,16 +1,12 @@
 // The form logic at the window's start and at the two "Finn" buttons: where it looks for the
 // store and the output folder, what it asks the dialogs and what it shows afterwards.
+#include "tests/fixtures/CaseName.h"
 #include "tests/frontend/FakeFormView.h"
 
 #include <gtest/gtest.h>
 
 namespace palvo::test {
 namespace {
-
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& test) {
-    return test.param.name;
-}
 
 enum class Place { None, AppData, HomePath, FolderInAppData, AppDataUnsetStoreInHomePath };
 
@@ -84,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"appDataUnset", Place::AppDataUnsetStoreInHomePath, true, true, true, false,
                   false},
         StartCase{"noVersionNoDocuments", Place::AppData, false, false, true, true, true}),
-    caseName<StartCase>);
+    palvo::test::caseName);
 
 enum class NameShown { Answer, Kept, Empty };
 
@@ -170,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       NameShown::Empty},
                       StoreChoiceCase{"cancelAfterTheStoreWentAway", true, true, false, nullptr,
                                       false, NameShown::Empty}),
-    caseName<StoreChoiceCase>);
+    palvo::test::caseName);
 
 enum class FolderAnswer { Cancel, ExistingFolder, MissingPath, File };
 enum class OutputTaken { Previous, Chosen, Documents };
@@ -241,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        OutputTaken::Documents},
                       FolderChoiceCase{"aMissingPathWithoutDocumentsFolder",
                                        FolderAnswer::MissingPath, false, OutputTaken::Documents}),
-    caseName<FolderChoiceCase>);
+    palvo::test::caseName);
 
 } // namespace
 } // namespace palvo::test

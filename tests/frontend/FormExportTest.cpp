@@ -2,6 +2,7 @@
 // and of the buttons, the pace of the refreshes, a store that fails to open, an error in the
 // run and a click on Export inside a run.
 #include "platform/Error.h"
+#include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/FixedClock.h"
 #include "tests/frontend/FakeFormView.h"
 
@@ -152,9 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Ticks, FormExportPace,
                          ::testing::Values(PaceCase{"clockStandsStill", 0ms},
                                            PaceCase{"fiveMillisecondsPerReading", 5ms},
                                            PaceCase{"twentyMillisecondsPerReading", 20ms}),
-                         [](const ::testing::TestParamInfo<PaceCase>& test) {
-                             return std::string(test.param.name);
-                         });
+                         palvo::test::caseName);
 
 struct OpenFailureCase {
     const char* name;
@@ -206,9 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, FormExportOpenFailure,
                                                            "file is not a database"},
                                            OpenFailureCase{"storeDeletedAfterARun", true, true,
                                                            "unable to open database file"}),
-                         [](const ::testing::TestParamInfo<OpenFailureCase>& test) {
-                             return std::string(test.param.name);
-                         });
+                         palvo::test::caseName);
 
 TEST_F(FormExport, runErrorLeavesWithTheButtonsFreedAndTheLastStepShown) {
     start(storeRows("abc"));

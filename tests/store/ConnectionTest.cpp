@@ -80,13 +80,13 @@ TEST_P(OpenFailure, failsWithEngineMessage_leavesFolderUnchanged_opensOnceCauseI
     const std::string before = folderSnapshot(folder.path());
     Connection connection;
 
-    EXPECT_EQ(databaseErrorOf([&] { connection.open(file); }), c.expected);
+    EXPECT_EQ(databaseErrorOf([&] { connection.open(palvo::test::utf8(file)); }), c.expected);
     EXPECT_FALSE(connection.isOpen());
     EXPECT_EQ(folderSnapshot(folder.path()), before);
 
     fs::remove(file);
     makeStore(file);
-    connection.open(file);
+    connection.open(palvo::test::utf8(file));
     EXPECT_TRUE(connection.isOpen());
     EXPECT_EQ(conversationNumbers(connection), (Texts{"4711", "4722"}));
 }
@@ -136,11 +136,11 @@ TEST(Open, eachOpenReadsTheFileItIsGiven) {
     }
     Connection connection;
 
-    connection.open(folder.path() / "first" / storeName);
+    connection.open(palvo::test::utf8(folder.path() / "first" / storeName));
     const Texts first = conversationNumbers(connection);
-    connection.open(folder.path() / "second" / storeName);
+    connection.open(palvo::test::utf8(folder.path() / "second" / storeName));
     const Texts second = conversationNumbers(connection);
-    connection.open(folder.path() / "second" / storeName);
+    connection.open(palvo::test::utf8(folder.path() / "second" / storeName));
     const Texts secondAgain = conversationNumbers(connection);
 
     EXPECT_EQ(first, (Texts{"4711", "4722"}));
@@ -340,7 +340,7 @@ TEST(ClientWritesWhileReading, rollbackJournalWriterIsKeptOutOnlyUntilSelectionR
 // the connection closed and opened again. Returns the number of message rows read.
 int useStore(const fs::path& file) {
     Connection connection;
-    connection.open(file);
+    connection.open(palvo::test::utf8(file));
     int messageRows = 0;
     ConversationSelection conversations(connection);
     for (; !conversations.eof(); conversations.next()) {
@@ -360,7 +360,7 @@ int useStore(const fs::path& file) {
     }
     conversations.close();
     connection.close();
-    connection.open(file);
+    connection.open(palvo::test::utf8(file));
     connection.close();
     return messageRows;
 }

@@ -1,0 +1,32 @@
+// What palvo-export needs of the operating system's console and process: its arguments as
+// UTF-8, stop requests (signals on POSIX, Ctrl-C and Ctrl-Break on Windows), whether standard
+// error is a terminal, and UTF-8 text written so that the console shows it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace palvo::cli {
+
+// The arguments after the program name, in UTF-8 whatever the system's code page.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// From here on a stop request is only noted; the run asks stopStatus() at every step.
+void installStopHandlers();
+
+// 0 while no stop was requested; otherwise the exit status it calls for (130 for SIGINT,
+// Ctrl-C and Ctrl-Break, 143 for SIGTERM).
+int stopStatus();
+
+bool standardErrorIsTerminal();
+
+// Prepares standard error for the progress line (on Windows: its cursor control sequences).
+void prepareTerminal();
+
+// Writes UTF-8 text to standard output or standard error: to a console as characters, to a
+// file or pipe as UTF-8 bytes.
+void writeOut(std::string_view text);
+void writeError(std::string_view text);
+
+} // namespace palvo::cli

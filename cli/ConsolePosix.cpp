@@ -1,0 +1,57 @@
+// palvo-export on POSIX: SIGINT and SIGTERM stop the run, text goes out as UTF-8 bytes.
+#include "cli/Console.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace palvo::cli {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void requestStop(int signal) {
+    stopSignal = signal;
+}
+
+void write(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESTART; // a write or read in progress goes on; the run stops after it
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int stopStatus() {
+    return stopSignal ? 128 + stopSignal : 0;
+}
+
+bool standardErrorIsTerminal() {
+    return ::isatty(STDERR_FILENO);
+}
+
+void prepareTerminal() {
+}
+
+void writeOut(std::string_view text) {
+    write(stdout, text);
+}
+
+void writeError(std::string_view text) {
+    write(stderr, text);
+}
+
+} // namespace palvo::cli

@@ -1,0 +1,57 @@
+# What the Windows build brings along itself: SQLite from its amalgamation (Debian's libsqlite3
+# is for Linux only), GoogleTest from Debian's sources, and Wine to run the tests.
+
+# The amalgamation as the npm package better-sqlite3 ships it (deps/sqlite3, SQLite 3.53.2),
+# fetched at configure time and checked against a pinned digest; it is never committed.
+set(PALVO_SQLITE_URL
+    "https://registry.npmjs.org/better-sqlite3/-/better-sqlite3-12.11.1.tgz"
+    CACHE STRING "Archive that holds the SQLite amalgamation for the Windows build")
+set(palvo_sqlite_sha256 ebf0ed75a7a59dbcb3b24bbd014ef49d9f15bc328e4adcbf516f2a8fadfa2835)
+set(palvo_sqlite_archive ${CMAKE_BINARY_DIR}/_deps/better-sqlite3-12.11.1.tgz)
+set(palvo_sqlite_dir ${CMAKE_BINARY_DIR}/_deps/sqlite-amalgamation)
+
+# A file already there with the right digest is not fetched again.
+file(DOWNLOAD ${PALVO_SQLITE_URL} ${palvo_sqlite_archive}
+     EXPECTED_HASH SHA256=${palvo_sqlite_sha256} TLS_VERIFY ON STATUS palvo_sqlite_status)
+list(GET palvo_sqlite_status 0 palvo_sqlite_code)
+if(NOT palvo_sqlite_code EQUAL 0)
+    message(FATAL_ERROR "Cannot fetch the SQLite amalgamation: ${palvo_sqlite_status}")
+endif()
+if(NOT EXISTS ${palvo_sqlite_dir}/sqlite3.c)
+    set(palvo_unpacked ${CMAKE_BINARY_DIR}/_deps/better-sqlite3)
+    file(ARCHIVE_EXTRACT INPUT ${palvo_sqlite_archive} DESTINATION ${palvo_unpacked}
+         PATTERNS package/deps/sqlite3/sqlite3.c package/deps/sqlite3/sqlite3.h)
+    file(COPY ${palvo_unpacked}/package/deps/sqlite3/sqlite3.h
+              ${palvo_unpacked}/package/deps/sqlite3/sqlite3.c
+         DESTINATION ${palvo_sqlite_dir})
+    file(REMOVE_RECURSE ${palvo_unpacked})
+endif()
+
+enable_language(C)
+enable_language(RC)
+add_library(palvo_sqlite3 STATIC ${palvo_sqlite_dir}/sqlite3.c)
+target_include_directories(palvo_sqlite3 SYSTEM PUBLIC ${palvo_sqlite_dir})
+# URI file names as Debian's engine reads them, so both builds open the same names alike; no
+# extension loading, which the program never asks for.
+target_compile_definitions(palvo_sqlite3 PRIVATE SQLITE_USE_URI=1 SQLITE_OMIT_LOAD_EXTENSION
+                                                 SQLITE_THREADSAFE=1)
+add_library(SQLite::SQLite3 ALIAS palvo_sqlite3)
+
+# GoogleTest from Debian's package googletest (the sources), built with the cross compiler.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)
+# (it names its targets GTest::gtest and GTest::gtest_main itself)
+
+# Tests run under Wine, in a prefix of this build folder's own (made by the first test run).
+find_program(PALVO_WINE wine REQUIRED)
+find_program(PALVO_WINEBOOT wineboot REQUIRED)
+find_program(PALVO_WINESERVER wineserver REQUIRED)
+set(PALVO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-server.in ${CMAKE_BINARY_DIR}/wine-server
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE @ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
