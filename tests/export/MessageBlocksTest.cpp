@@ -142,7 +142,6 @@ std::vector<BlockCase> blockCases() {
          {right + "01.03.2024 09:00:00<br>", "<li>a&amp;b.pdf (P&aring; server)</li>", closeRight},
          {0, 0, 1, 1},
          1},
-#ifndef _WIN32 // "?" cannot be part of a file name on Windows
         {"linkTargetEncodesPercentHashQuestion",
          {{"1709283600000", 0, "x", "", "50% #1?.txt", "s&1"}},
          {"s&1/50% #1?.txt"},
@@ -152,16 +151,6 @@ std::vector<BlockCase> blockCases() {
           closeRight},
          {0, 0, 1, 0},
          1},
-#else
-        {"linkTargetEncodesPercentHash",
-         "(1709283600000, 0, 'x', NULL, '50% #1.txt', 's&1')",
-         {"s&1/50% #1.txt"},
-         {right + "01.03.2024 09:00:00<br>",
-          "<li><a href=\"file:{db}/Downloaded/s&amp;1/50%25 %231.txt\">50% #1.txt</a></li>",
-          closeRight},
-         {0, 0, 1, 0},
-         1},
-#endif
         {"serverIdLeavingDownloadedIsOnServer",
          {{"1709283600000", 0, "x", "", "a.pdf", "../s1"}},
          {"../s1/a.pdf"},

@@ -181,9 +181,11 @@ TEST_P(LinearPlanOracle, writesTheSamePagesAsSelectionsPerConversation) {
         // Entries of every kind the attachment test tells apart.
         const fs::path s1 = store.folder.path() / "Downloaded" / "s1";
         fs::create_directories(s1 / "dir");
+#ifndef _WIN32 // a symbolic link on Windows takes a privilege or developer mode
         fs::create_symlink(s1 / "a.pdf", s1 / "filelink");
         fs::create_directory_symlink(s1 / "dir", s1 / "dirlink");
         fs::create_symlink(s1 / "missing", s1 / "broken");
+#endif
 
         const Outcome plain = exportWith(MessagePlan::rowByRow, store);
         const Outcome linear = exportWith(MessagePlan::linear, store);

@@ -198,13 +198,19 @@ TEST_P(FormExportOpenFailure, isShownReportedAndStartsNoRun) {
     EXPECT_TRUE(pageWritten(olasPage));
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, FormExportOpenFailure,
-                         ::testing::Values(OpenFailureCase{"notADatabaseFirstClick", false, false,
-                                                           "file is not a database"},
-                                           OpenFailureCase{"notADatabaseAfterARun", true, false,
-                                                           "file is not a database"},
-                                           OpenFailureCase{"storeDeletedAfterARun", true, true,
-                                                           "unable to open database file"}),
+std::vector<OpenFailureCase> openFailureCases() {
+    return {
+        OpenFailureCase{"notADatabaseFirstClick", false, false, "file is not a database"},
+#ifndef _WIN32
+        // After a run the connection stays open, and Windows neither removes nor replaces a file
+        // that is open.
+        OpenFailureCase{"notADatabaseAfterARun", true, false, "file is not a database"},
+        OpenFailureCase{"storeDeletedAfterARun", true, true, "unable to open database file"},
+#endif
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FormExportOpenFailure, ::testing::ValuesIn(openFailureCases()),
                          palvo::test::caseName);
 
 TEST_F(FormExport, runErrorLeavesWithTheButtonsFreedAndTheLastStepShown) {

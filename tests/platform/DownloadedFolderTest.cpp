@@ -29,18 +29,20 @@ TEST_P(FolderEntry, answersAsTheWholePathDoes) {
     fs::create_directories(s1);
     test::writeFile(store.path() / "target.txt", "bytes");
     GetParam().make(s1);
-    platform::DownloadedFolder folder(store.path().string());
+    platform::DownloadedFolder folder(test::utf8(store.path()));
 
-    const std::string whole = (s1 / "entry").string();
+    const std::string whole = test::utf8(s1 / "entry");
     EXPECT_EQ(folder.holdsFile("s1", "entry"), GetParam().holdsFile);
     EXPECT_EQ(platform::fileExists(whole), GetParam().holdsFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, FolderEntry,
-    ::testing::Values(
+std::vector<EntryCase> entryCases() {
+    return {
         EntryCase{"file", [](const fs::path& s1) { test::writeFile(s1 / "entry", "x"); }, true},
         EntryCase{"folder", [](const fs::path& s1) { fs::create_directory(s1 / "entry"); }, false},
+        EntryCase{"missing", [](const fs::path&) {}, false},
+// Making a symbolic link on Windows takes a privilege or developer mode.
+#ifndef _WIN32
         EntryCase{"linkToFile",
                   [](const fs::path& s1) {
                       fs::create_symlink(s1.parent_path().parent_path() / "target.txt",
@@ -53,12 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"brokenLink",
                   [](const fs::path& s1) { fs::create_symlink(s1 / "missing", s1 / "entry"); },
                   false},
-        EntryCase{"missing", [](const fs::path&) {}, false}),
-    palvo::test::caseName);
+#endif
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FolderEntry, ::testing::ValuesIn(entryCases()),
+                         palvo::test::caseName);
 
 TEST(DownloadedFolder, answersAsOfTheMomentItIsAsked) {
     test::TempFolder store;
-    platform::DownloadedFolder folder(store.path().string()); // no Downloaded folder yet
+    platform::DownloadedFolder folder(test::utf8(store.path())); // no Downloaded folder yet
     EXPECT_FALSE(folder.holdsFile("s1", "a.pdf"));
 
     test::writeFile(store.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
@@ -72,7 +78,7 @@ TEST(DownloadedFolder, answersAsOfTheMomentItIsAsked) {
 TEST(DownloadedFolder, namesTheWholePathCouldNotReachHoldNoFile) {
     test::TempFolder store;
     test::writeFile(store.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
-    platform::DownloadedFolder folder(store.path().string());
+    platform::DownloadedFolder folder(test::utf8(store.path()));
 
     EXPECT_FALSE(folder.holdsFile("s1", std::string("a.pdf\0x", 7)));
     EXPECT_FALSE(folder.holdsFile("s1", std::string(5000, 'a')));
