@@ -65,6 +65,7 @@ std::vector<std::string> pageHead() {
             "h2 { font-family:verdana; font-size:120%;}",
             "body { background-color:powderblue; }",
             "center { font-family:verdana; }",
+            "div p { white-space: pre-line; }",
             "</style>",
             "</head>",
             "<body>",
@@ -156,11 +157,46 @@ TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
     EXPECT_EQ(folders.progress, 4 + 4); // every conversation and every message row
 }
 
-TEST(ExportRun, pageWithoutMessagesHasThirtyFiveLines) {
+// The page stays valid in its encoding: each malformed part of store text is one U+FFFD. The
+// file name, the existence test and the link keep the stored bytes. A message's line breaks
+// are written as stored and shown by the head's style.
+TEST(ExportRun, storeTextIsWrittenValidInThePageEncodingWithItsLineBreaks) {
+    ExportFolders folders(
+        "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
+        "('1', 'K' || x'C3' || 'ri');"
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+        "FileName, ServerId) VALUES "
+        "('1', 1709283600000, 1, 'a' || x'E282' || 'b' || x'FF', NULL, NULL),"
+        "('1', 1709283660000, 0, 'en' || char(13, 10) || 'to' || char(10) || 'tre', NULL, NULL),"
+        "('1', 1709283720000, 0, 'f', 'bilde' || x'E9' || '.jpg', 's1');");
+    test::writeFile(folders.store.folder.path() / "Downloaded" / "s1" / "bilde\xE9.jpg", "JFIF");
+
+    folders.run();
+
+    const std::string db = folders.store.folder.path().string();
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::map<std::string, std::string> expected = {
+        {"K\xC3ri  (1) .htm",
+         pageBytes("K" + replacement + "ri  (1) ",
+                   {"<div id=\"fl\">01.03.2024 09:00:00<br>",
+                    "<p>a" + replacement + "b" + replacement + "</p>",
+                    "</div><p style=\"clear: left;\">&nbsp;</p>",
+                    "<div id=\"fr\">01.03.2024 09:01:00<br>", "<p>en\r\nto\ntre</p>",
+                    "</div><p style=\"clear: right;\">&nbsp;</p>",
+                    "<div id=\"fr\">01.03.2024 09:02:00<br>",
+                    "<li><a href=\"file:" + db + "/Downloaded/s1/bilde%E9.jpg\">bilde" +
+                        replacement + ".jpg</a></li>",
+                    "</div><p style=\"clear: right;\">&nbsp;</p>"})},
+    };
+    EXPECT_EQ(exportedFiles(folders.output.path()), expected);
+    EXPECT_EQ(folders.counters, (ExportCounters{1, 2, 1, 0}));
+}
+
+TEST(ExportRun, pageWithoutMessagesHasThirtySixLines) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     folders.run();
     const std::string page = readFile(folders.output.path() / "Palvo-eksport" / "(1) .htm");
-    EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 35);
+    EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 36);
     EXPECT_EQ(page.substr(page.size() - 9), "</html>\r\n");
 }
 
