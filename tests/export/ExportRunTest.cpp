@@ -1,17 +1,21 @@
 #include "export/ExportRun.h"
 
+#include "export/PageFile.h"
 #include "export/PageFrame.h"
 #include "platform/Error.h"
+#include "platform/StagedFile.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/PrintCounters.h"
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -336,18 +340,15 @@ TEST(ExportRun, outputFolderThatIsAFileIsCannotCreate) {
                   "\". Not a directory");
 }
 
-// Root writes into any folder, so the refusal is tried by an unprivileged child process.
-TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
-    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
-    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
-    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+// Root writes into any folder and any file, so refusals are tried by an unprivileged child
+// process; the folders it must reach are opened to it.
+std::string runUnprivileged(ExportFolders& folders) {
     fs::permissions(folders.output.path(), fs::perms(0755));
     fs::permissions(folders.store.folder.path(), fs::perms(0755));
     fs::permissions(folders.store.folder.path() / "PalvoKVX.db", fs::perms(0644));
-    fs::permissions(exportFolder, fs::perms(0555));
-
     int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
+    if (::pipe(pipe) != 0)
+        return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
@@ -366,11 +367,133 @@ TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
     ::close(pipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    return message;
+}
 
-    EXPECT_EQ(message, "Cannot create file \"" + (exportFolder / "(1) .htm").string() +
-                           "\". Permission denied");
+TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+    fs::permissions(exportFolder, fs::perms(0555));
+
+    EXPECT_EQ(runUnprivileged(folders), "Cannot create file \"" +
+                                            (exportFolder / "(1) .htm").string() +
+                                            "\". Permission denied");
     fs::permissions(exportFolder, fs::perms(0755));
     EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
+}
+
+// Writing in place would be refused, so the page the user made read-only stays, though its
+// folder would let a new file take its place.
+TEST(ExportRun, readOnlyPageIsCannotCreateAndStays) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+    fs::permissions(exportFolder, fs::perms(0777));
+    fs::permissions(exportFolder / "(1) .htm", fs::perms(0444));
+
+    EXPECT_EQ(runUnprivileged(folders), "Cannot create file \"" +
+                                            (exportFolder / "(1) .htm").string() +
+                                            "\". Permission denied");
+    EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
+}
+
+TEST(ExportRun, replacedPageKeepsItsPermissions) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+    fs::permissions(exportFolder / "(1) .htm", fs::perms(0640));
+    const mode_t umask = ::umask(022);
+
+    folders.run();
+    ::umask(umask);
+
+    EXPECT_EQ(readFile(exportFolder / "(1) .htm"), pageBytes("(1) ", {}));
+    EXPECT_EQ(fs::status(exportFolder / "(1) .htm").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(exportFolder / "(2) .htm").permissions(), fs::perms(0644));
+}
+
+// Following the link would change a file outside the export folder.
+TEST(ExportRun, linkAtPagePathIsReplacedNotFollowed) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    const fs::path outside = folders.output.path() / "outside.txt";
+    test::writeFile(outside, "not a page");
+    fs::create_directories(exportFolder);
+    fs::create_symlink(outside, exportFolder / "(1) .htm");
+
+    folders.run();
+
+    EXPECT_EQ(readFile(outside), "not a page");
+    EXPECT_FALSE(fs::is_symlink(exportFolder / "(1) .htm"));
+    EXPECT_EQ(readFile(exportFolder / "(1) .htm"), pageBytes("(1) ", {}));
+}
+
+// A kill while a page is written, arranged to land half way: the page is some 4 MiB, and the
+// child's file size limit of 1 MiB raises SIGXFSZ, on which it kills itself with SIGKILL.
+TEST(ExportRun, pageKilledHalfWayLeavesNoTemporaryFile) {
+    test::TempFolder output;
+    test::writeFile(output.path() / "page.htm", "earlier page");
+    PageLines lines;
+    for (int i = 0; i < 64; ++i)
+        lines.add(std::string(64 * 1024, 'x'));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+        const rlimit limit{1024 * 1024, 1024 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        writePageFile((output.path() / "page.htm").string(), lines);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const auto names = [&output] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(output.path()))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    // Where the file system has unnamed files nothing is left at all; elsewhere the next run
+    // removes what the killed process left.
+    const int unnamed = ::open(output.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (unnamed >= 0) {
+        ::close(unnamed);
+        EXPECT_EQ(names(), std::vector<std::string>{"page.htm"});
+    }
+    platform::removeStaleStagedFiles(output.path().string());
+    EXPECT_EQ(names(), std::vector<std::string>{"page.htm"});
+    EXPECT_EQ(readFile(output.path() / "page.htm"), "earlier page");
+}
+
+TEST(ExportRun, temporaryFilesOfProcessesNoLongerRunningAreRemoved) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::vector<std::string> stale = {".palvo-" + dead + "-0.tmp",
+                                            ".palvo-" + dead + "-12.tmp"};
+    // Process 1 always runs; the other names are not this program's.
+    std::vector<std::string> kept = {".palvo-1-0.tmp", ".palvo-" + dead + "-0.tmp.keep",
+                                     ".palvo-" + dead + ".tmp", "palvo-" + dead + "-0.tmp",
+                                     ".palvo-x" + dead + "-0.tmp"};
+    for (const std::vector<std::string>& names : {stale, kept})
+        for (const std::string& name : names)
+            test::writeFile(exportFolder / name, "t");
+
+    folders.run();
+
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : exportedFiles(folders.output.path()))
+        names.push_back(name);
+    kept.push_back("(1) .htm");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
 }
 
 // A full disk as the process sees it: the file size limit makes writes fail partway.
