@@ -50,7 +50,8 @@ bool canLinkUnnamedFiles() {
 
 // The process whose staged write the name belongs to, if it is one.
 std::optional<pid_t> stagedFileOwner(std::string_view name) {
-    if (!name.starts_with(stagedPrefix) || !name.ends_with(stagedSuffix))
+    if (name.size() <= stagedPrefix.size() + stagedSuffix.size() ||
+        !name.starts_with(stagedPrefix) || !name.ends_with(stagedSuffix))
         return std::nullopt;
     name =
         name.substr(stagedPrefix.size(), name.size() - stagedPrefix.size() - stagedSuffix.size());
@@ -62,8 +63,8 @@ std::optional<pid_t> stagedFileOwner(std::string_view name) {
     };
     pid_t owner = 0;
     const std::string_view pid = name.substr(0, dash);
-    const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), owner);
-    if (!allDigits(pid) || !allDigits(name.substr(dash + 1)) || error != std::errc() || owner <= 0)
+    if (!allDigits(pid) || !allDigits(name.substr(dash + 1)) ||
+        std::from_chars(pid.data(), pid.data() + pid.size(), owner).ec != std::errc() || owner <= 0)
         return std::nullopt;
     return owner;
 }
