@@ -5,7 +5,10 @@
 #include "export/PageFrame.h"
 #include "platform/DownloadedFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/StagedFile.h"
 #include "store/MessageStore.h"
+
+#include <utility>
 
 namespace palvo {
 
@@ -23,6 +26,7 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
         settings.outputPath + platform::pathSeparator + "Palvo-eksport";
     PageLines pageLines;
     PageFileNames fileNames;
+    bool firstPage = true;
     ConversationSelection conversations(connection);
     // Made while the conversation selection is open, so both read the store as of one moment.
     const std::unique_ptr<MessageRows> rows = messageRowsOf(connection, settings.plan);
@@ -59,6 +63,9 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
             AddMessageBlocks(blocks, *rows, contactNumber, settings.progress, pageLines);
             appendFooter(pageLines, settings.clock);
             platform::createFolders(exportFolder);
+            // Temporary files that a run killed while writing a page left behind go first.
+            if (std::exchange(firstPage, false))
+                platform::removeStaleStagedFiles(exportFolder);
             writePageFile(exportFolder + platform::pathSeparator + fileNames.nameFor(title),
                           pageLines);
         }

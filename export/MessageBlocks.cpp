@@ -4,6 +4,7 @@
 #include "export/HtmlEscape.h"
 #include "export/TimeStamp.h"
 #include "platform/FileSystem.h"
+#include "platform/Utf8Sequence.h"
 #include "store/ColumnReader.h"
 #include "store/MessageRows.h"
 #include "store/Selection.h"
@@ -41,24 +42,33 @@ bool isSinglePathComponent(const std::string& name) {
            name != "..";
 }
 
-// A browser reads "%" as an escape, "#" as a fragment and "?" as a query in a file: address.
-std::string linkTarget(const std::string& path) {
+// The path as a file: address resolves it back to the stored bytes. A browser reads "%" as an
+// escape, "#" as a fragment and "?" as a query, takes "\" for "/" where that is no separator,
+// drops line breaks and tabs, strips a blank at the end and replaces bytes that are not UTF-8:
+// those bytes, and every other control character and blank, are written percent-encoded.
+std::string linkTarget(std::string_view path) {
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string target;
     target.reserve(path.size());
-    for (char c : path) {
-        switch (c) {
-        case '%':
-            target += "%25";
-            break;
-        case '#':
-            target += "%23";
-            break;
-        case '?':
-            target += "%3F";
-            break;
-        default:
-            target += c;
+    for (std::size_t at = 0; at < path.size();) {
+        const auto byte = static_cast<unsigned char>(path[at]);
+        std::size_t length = 1;
+        bool encoded = byte <= 0x20 || byte == 0x7F || byte == '%' || byte == '#' || byte == '?' ||
+                       (byte == '\\' && platform::pathSeparator != '\\');
+        if (byte >= 0x80) {
+            const Utf8Sequence sequence = firstUtf8Sequence(path.substr(at));
+            // A malformed part goes byte by byte: what follows its first byte is read anew.
+            encoded = !sequence.wellFormed;
+            length = encoded ? 1 : sequence.length;
         }
+        if (encoded) {
+            target += '%';
+            target += hexDigits[byte >> 4];
+            target += hexDigits[byte & 0x0F];
+        } else {
+            target.append(path.substr(at, length));
+        }
+        at += length;
     }
     return target;
 }

@@ -1,5 +1,5 @@
 // Naming and writing of page files: one name per page within a run, the whole page written
-// under a temporary name and put in place only when complete.
+// beside the old one and put in its place only when complete.
 #pragma once
 
 #include "export/PageFrame.h"
@@ -22,9 +22,10 @@ private:
     std::unordered_set<std::string> used_; // names as the file system compares them
 };
 
-// Writes the page to the path, replacing any file there: in the page encoding, every line
-// ending in CR LF. Raises "Cannot create file "%s". %s"
-// or "Stream write error"; on failure a file already at the path stays as it was.
+// Writes the page to the path, in the page encoding, every line ending in CR LF. A page there
+// is replaced where it could have been written in place, and keeps its permissions; a link
+// there is replaced, not followed. Raises "Cannot create file "%s". %s" or "Stream write
+// error"; on failure a file already at the path stays as it was.
 void writePageFile(const std::string& path, const PageLines& lines);
 
 } // namespace palvo

@@ -9,7 +9,7 @@ namespace palvo {
 
 namespace {
 
-constexpr std::array<const char*, 27> headBeforeLogo = {
+constexpr std::array<const char*, 28> headBeforeLogo = {
     "<html>",
     "<head>",
     "<title>PalvoKVX eksport</title>",
@@ -34,6 +34,9 @@ constexpr std::array<const char*, 27> headBeforeLogo = {
     "h2 { font-family:verdana; font-size:120%;}",
     "body { background-color:powderblue; }",
     "center { font-family:verdana; }",
+    // A browser folds the line breaks of a message into blanks unless told to keep them. Only
+    // the paragraphs inside message boxes: the head's own paragraph has a line break of markup.
+    "div p { white-space: pre-line; }",
     "</style>",
     "</head>",
     "<body>",

@@ -9,7 +9,7 @@
 
 namespace palvo {
 
-// The 29 lines of the page head, the logo included.
+// The 30 lines of the page head, the logo included.
 void appendPageHead(PageLines& lines);
 
 // The two heading lines naming the contact.

@@ -10,7 +10,8 @@ namespace palvo::platform {
 // The bytes a page file begins with: the byte order mark for UTF-8, nothing otherwise.
 std::string_view pagePreamble();
 
-// Appends UTF-8 text to the page's bytes in the page encoding.
+// Appends UTF-8 text to the page's bytes in the page encoding. Malformed UTF-8 becomes the
+// substitute the system's conversion gives: in UTF-8, one U+FFFD per maximal subpart.
 void appendInPageEncoding(std::string& bytes, std::string_view text);
 
 } // namespace palvo::platform

@@ -1,5 +1,5 @@
-// A file written beside its target under a temporary name and put in the target's place only
-// when complete, so that the target is never seen half written.
+// A file written beside its target, unnamed or under a temporary name, and put in the target's
+// place only when complete, so that the target is never seen half written.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,10 @@ namespace palvo::platform {
 
 class StagedFile {
 public:
+    // The target's old file, if any, is replaced only where it could have been written in place,
+    // and its permissions go to the new file; a link at the target is replaced, not followed.
+    // The target's old file, if any, is replaced only where it could have been written in place,
+    // and its permissions go to the new file; a link at the target is replaced, not followed.
     explicit StagedFile(std::string target);
     ~StagedFile(); // removes the temporary file unless it replaced the target
     StagedFile(const StagedFile&) = delete;
@@ -18,7 +22,7 @@ public:
     // Each step returns 0 or the operating system's error code.
     int create();
     int write(std::string_view bytes);
-    int finish(); // flushes and closes the temporary file
+    int finish(); // names (if unnamed), flushes and closes the temporary file
     int replaceTarget();
 
 private:
@@ -27,5 +31,13 @@ private:
     std::intptr_t handle_ = -1; // a file descriptor on POSIX, a HANDLE on Windows
     bool placed_ = false;
 };
+
+// Removes from the folder the temporary files of staged writes whose process no longer runs
+// (one killed while it wrote where the system has no unnamed files).
+void removeStaleStagedFiles(const std::string& folder);
+
+// Removes from the folder the temporary files of staged writes whose process no longer runs
+// (one killed while it wrote where the system has no unnamed files).
+void removeStaleStagedFiles(const std::string& folder);
 
 } // namespace palvo::platform

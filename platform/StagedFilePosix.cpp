@@ -1,36 +1,40 @@
-// The staged write on POSIX: an exclusive temporary name beside the target, then rename(2),
-// which replaces the target in one step.
+// The staged write on POSIX: the page goes into an unnamed file in the target's folder
+// (O_TMPFILE) where the system offers one, else under an exclusive temporary name; complete, it
+// gets a temporary name and rename(2) replaces the target with it in one step.
 #include "platform/StagedFile.h"
 
 #include <cerrno>
+#include <charconv>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace palvo::platform {
 
-StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
+namespace {
+
+constexpr std::string_view stagedPrefix = ".palvo-";
+constexpr std::string_view stagedSuffix = ".tmp";
+
+std::string folderOf(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
 }
 
-StagedFile::~StagedFile() {
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_));
-    if (!temporary_.empty() && !placed_)
-        ::unlink(temporary_.c_str());
-}
-
-int StagedFile::create() {
-    const std::size_t slash = target_.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    // O_EXCL on a fresh name, rather than mkstemp, so the page gets the mode the umask allows.
+// Claims the first free name ".palvo-<pid>-<n>.tmp" in the folder; 0 or the error code.
+template <typename Claim>
+int claimFreshName(const std::string& folder, std::string& name, Claim claim) {
     for (unsigned attempt = 0;; ++attempt) {
-        const std::string candidate = folder + ".palvo-" + std::to_string(::getpid()) + '-' +
-                                      std::to_string(attempt) + ".tmp";
-        const int descriptor =
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            handle_ = descriptor;
-            temporary_ = candidate;
+        std::string candidate = folder;
+        candidate += stagedPrefix;
+        candidate += std::to_string(::getpid()) + '-' + std::to_string(attempt);
+        candidate += stagedSuffix;
+        if (claim(candidate)) {
+            name = std::move(candidate);
             return 0;
         }
         if (errno != EEXIST || attempt == 1000)
@@ -38,9 +42,78 @@ int StagedFile::create() {
     }
 }
 
+// An unnamed file is linked by its name under /proc; AT_EMPTY_PATH would need privilege.
+bool canLinkUnnamedFiles() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+// The process whose staged write the name belongs to, if it is one.
+std::optional<pid_t> stagedFileOwner(std::string_view name) {
+    if (name.size() <= stagedPrefix.size() + stagedSuffix.size() ||
+        !name.starts_with(stagedPrefix) || !name.ends_with(stagedSuffix))
+        return std::nullopt;
+    name =
+        name.substr(stagedPrefix.size(), name.size() - stagedPrefix.size() - stagedSuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const auto allDigits = [](std::string_view digits) {
+        return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    pid_t owner = 0;
+    const std::string_view pid = name.substr(0, dash);
+    if (!allDigits(pid) || !allDigits(name.substr(dash + 1)) ||
+        std::from_chars(pid.data(), pid.data() + pid.size(), owner).ec != std::errc() || owner <= 0)
+        return std::nullopt;
+    return owner;
+}
+
+} // namespace
+
+StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
+}
+
+StagedFile::~StagedFile() {
+    if (handle_ >= 0)
+        ::close(handle_);
+    if (!temporary_.empty() && !placed_)
+        ::unlink(temporary_.c_str());
+}
+
+int StagedFile::create() {
+    // What writing the old page in place kept: a page that may not be written is refused, and
+    // the page keeps its permissions. A link at the path is replaced, not followed.
+    struct stat old;
+    const bool replacesFile = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacesFile && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+
+    // Unnamed, a page that a kill interrupts leaves nothing behind.
+    const std::string folder = folderOf(target_);
+    if (canLinkUnnamedFiles()) {
+        handle_ =
+            ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // File systems without unnamed files answer EOPNOTSUPP, older kernels EISDIR.
+        if (handle_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return errno;
+    }
+    // O_EXCL on a fresh name, rather than mkstemp, so the page gets the mode the umask allows.
+    if (handle_ < 0) {
+        if (const int code = claimFreshName(folder, temporary_, [this](const std::string& name) {
+                handle_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                return handle_ >= 0;
+            }))
+            return code;
+    }
+    if (replacesFile && ::fchmod(handle_, old.st_mode & 0777) != 0)
+        return errno;
+    return 0;
+}
+
 int StagedFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+        const ssize_t written = ::write(handle_, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -52,7 +125,18 @@ int StagedFile::write(std::string_view bytes) {
 }
 
 int StagedFile::finish() {
-    const int descriptor = static_cast<int>(handle_);
+    if (temporary_.empty()) {
+        // Named only from here to the rename; a kill in between leaves a name that the next
+        // run's removeStaleStagedFiles recognises.
+        const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+        if (const int code =
+                claimFreshName(folderOf(target_), temporary_, [&self](const std::string& name) {
+                    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                                    AT_SYMLINK_FOLLOW) == 0;
+                }))
+            return code;
+    }
+    const int descriptor = handle_;
     handle_ = -1;
     return ::close(descriptor) == 0 ? 0 : errno;
 }
@@ -62,6 +146,19 @@ int StagedFile::replaceTarget() {
         return errno;
     placed_ = true;
     return 0;
+}
+
+void removeStaleStagedFiles(const std::string& folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(folder.c_str()), ::closedir);
+    if (!entries)
+        return;
+    // Another process writing into the same folder keeps its file; a process that no longer
+    // runs cannot, and one of another user is found (EPERM) and left alone.
+    while (const dirent* entry = ::readdir(entries.get())) {
+        const std::optional<pid_t> owner = stagedFileOwner(entry->d_name);
+        if (owner && *owner != ::getpid() && ::kill(*owner, 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(entries.get()), entry->d_name, 0);
+    }
 }
 
 } // namespace palvo::platform

@@ -6,6 +6,8 @@
 #include "platform/Utf16.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <windows.h>
 
 namespace palvo::platform {
@@ -18,6 +20,40 @@ HANDLE asHandle(std::intptr_t handle) {
 
 int lastError() {
     return static_cast<int>(::GetLastError());
+}
+
+// The process whose staged write ".palvo-<pid>-<n>.tmp" names, if the name is one.
+std::optional<DWORD> stagedFileOwner(std::wstring_view name) {
+    constexpr std::wstring_view prefix = L".palvo-";
+    constexpr std::wstring_view suffix = L".tmp";
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+        return std::nullopt;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dash = name.find(L'-');
+    const auto allDigits = [](std::wstring_view digits) {
+        return !digits.empty() && digits.size() <= 9 &&
+               digits.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+    };
+    if (dash == std::wstring_view::npos || !allDigits(name.substr(0, dash)) ||
+        !allDigits(name.substr(dash + 1)))
+        return std::nullopt;
+    DWORD owner = 0;
+    for (const wchar_t digit : name.substr(0, dash))
+        owner = owner * 10 + static_cast<DWORD>(digit - L'0');
+    return owner;
+}
+
+// A process that has ended cannot be opened at all; one that runs under another user can be
+// opened with this right, or refuses it with access denied, and counts as running.
+bool processRuns(DWORD id) {
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
 }
 
 } // namespace
@@ -83,6 +119,20 @@ int StagedFile::replaceTarget() {
         return lastError();
     placed_ = true;
     return 0;
+}
+
+void removeStaleStagedFiles(const std::string& folder) {
+    const std::wstring pattern = systemPath(folder + pathSeparator + ".palvo-*.tmp");
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::optional<DWORD> owner = stagedFileOwner(found.cFileName);
+        if (owner && !processRuns(*owner))
+            ::DeleteFileW(systemPath(folder + pathSeparator + narrowed(found.cFileName)).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
 }
 
 } // namespace palvo::platform

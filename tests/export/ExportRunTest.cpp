@@ -1,9 +1,11 @@
 #include "export/ExportRun.h"
 
+#include "export/PageFile.h"
 #include "export/PageFrame.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/PageEncoding.h"
+#include "platform/StagedFile.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/PrintCounters.h"
@@ -15,7 +17,9 @@
 #include <map>
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #else
@@ -82,6 +86,7 @@ std::vector<std::string> pageHead() {
             "h2 { font-family:verdana; font-size:120%;}",
             "body { background-color:powderblue; }",
             "center { font-family:verdana; }",
+            "div p { white-space: pre-line; }",
             "</style>",
             "</head>",
             "<body>",
@@ -174,11 +179,50 @@ TEST(ExportRun, writesOnePageFilePerConversationWithContactNumber) {
     EXPECT_EQ(folders.progress, 4 + 4); // every conversation and every message row
 }
 
-TEST(ExportRun, pageWithoutMessagesHasThirtyFiveLines) {
+// UTF-8 pages only: on Windows the page is in the system's code page, and a file name is
+// never malformed.
+#ifndef _WIN32
+// The page stays valid in its encoding: each malformed part of store text is one U+FFFD. The
+// file name, the existence test and the link keep the stored bytes. A message's line breaks
+// are written as stored and shown by the head's style.
+TEST(ExportRun, storeTextIsWrittenValidInThePageEncodingWithItsLineBreaks) {
+    ExportFolders folders(
+        "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
+        "('1', 'K' || x'C3' || 'ri');"
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+        "FileName, ServerId) VALUES "
+        "('1', 1709283600000, 1, 'a' || x'E282' || 'b' || x'FF', NULL, NULL),"
+        "('1', 1709283660000, 0, 'en' || char(13, 10) || 'to' || char(10) || 'tre', NULL, NULL),"
+        "('1', 1709283720000, 0, 'f', 'bilde' || x'E9' || '.jpg', 's1');");
+    test::writeFile(folders.store.folder.path() / "Downloaded" / "s1" / "bilde\xE9.jpg", "JFIF");
+
+    folders.run();
+
+    const std::string db = folders.store.folder.path().string();
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::map<std::string, std::string> expected = {
+        {"K\xC3ri  (1) .htm",
+         pageBytes("K" + replacement + "ri  (1) ",
+                   {"<div id=\"fl\">01.03.2024 09:00:00<br>",
+                    "<p>a" + replacement + "b" + replacement + "</p>",
+                    "</div><p style=\"clear: left;\">&nbsp;</p>",
+                    "<div id=\"fr\">01.03.2024 09:01:00<br>", "<p>en\r\nto\ntre</p>",
+                    "</div><p style=\"clear: right;\">&nbsp;</p>",
+                    "<div id=\"fr\">01.03.2024 09:02:00<br>",
+                    "<li><a href=\"file:" + db + "/Downloaded/s1/bilde%E9.jpg\">bilde" +
+                        replacement + ".jpg</a></li>",
+                    "</div><p style=\"clear: right;\">&nbsp;</p>"})},
+    };
+    EXPECT_EQ(exportedFiles(folders.output.path()), expected);
+    EXPECT_EQ(folders.counters, (ExportCounters{1, 2, 1, 0}));
+}
+#endif
+
+TEST(ExportRun, pageWithoutMessagesHasThirtySixLines) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     folders.run();
     const std::string page = readFile(folders.output.path() / "Palvo-eksport" / "(1) .htm");
-    EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 35);
+    EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 36);
     EXPECT_EQ(page.substr(page.size() - 9), "</html>\r\n");
 }
 
@@ -354,19 +398,15 @@ TEST(ExportRun, outputFolderThatIsAFileIsCannotCreate) {
 }
 
 #ifndef _WIN32
-// Root writes into any folder, so the refusal is tried by an unprivileged child process (POSIX
-// only: fork, setuid and permission bits).
-TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
-    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
-    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
-    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+// Root writes into any folder and any file, so refusals are tried by an unprivileged child
+// process; the folders it must reach are opened to it.
+std::string runUnprivileged(ExportFolders& folders) {
     fs::permissions(folders.output.path(), fs::perms(0755));
     fs::permissions(folders.store.folder.path(), fs::perms(0755));
     fs::permissions(folders.store.folder.path() / "PalvoKVX.db", fs::perms(0644));
-    fs::permissions(exportFolder, fs::perms(0555));
-
     int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
+    if (::pipe(pipe) != 0)
+        return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
@@ -385,15 +425,136 @@ TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
     ::close(pipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    return message;
+}
 
-    EXPECT_EQ(message, "Cannot create file \"" + (exportFolder / "(1) .htm").string() +
-                           "\". Permission denied");
+TEST(ExportRun, readOnlyExportFolderIsCannotCreateAndKeepsThePage) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+    fs::permissions(exportFolder, fs::perms(0555));
+
+    EXPECT_EQ(runUnprivileged(folders), "Cannot create file \"" +
+                                            (exportFolder / "(1) .htm").string() +
+                                            "\". Permission denied");
     fs::permissions(exportFolder, fs::perms(0755));
     EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
 }
 
-// A full disk as the process sees it: the file size limit makes writes fail partway (POSIX
-// only: Windows has no file size limit per process).
+// Writing in place would be refused, so the page the user made read-only stays, though its
+// folder would let a new file take its place.
+TEST(ExportRun, readOnlyPageIsCannotCreateAndStays) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+    fs::permissions(exportFolder, fs::perms(0777));
+    fs::permissions(exportFolder / "(1) .htm", fs::perms(0444));
+
+    EXPECT_EQ(runUnprivileged(folders), "Cannot create file \"" +
+                                            (exportFolder / "(1) .htm").string() +
+                                            "\". Permission denied");
+    EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
+}
+
+TEST(ExportRun, replacedPageKeepsItsPermissions) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+    fs::permissions(exportFolder / "(1) .htm", fs::perms(0640));
+    const mode_t umask = ::umask(022);
+
+    folders.run();
+    ::umask(umask);
+
+    EXPECT_EQ(readFile(exportFolder / "(1) .htm"), pageBytes("(1) ", {}));
+    EXPECT_EQ(fs::status(exportFolder / "(1) .htm").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(exportFolder / "(2) .htm").permissions(), fs::perms(0644));
+}
+
+// Following the link would change a file outside the export folder.
+TEST(ExportRun, linkAtPagePathIsReplacedNotFollowed) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    const fs::path outside = folders.output.path() / "outside.txt";
+    test::writeFile(outside, "not a page");
+    fs::create_directories(exportFolder);
+    fs::create_symlink(outside, exportFolder / "(1) .htm");
+
+    folders.run();
+
+    EXPECT_EQ(readFile(outside), "not a page");
+    EXPECT_FALSE(fs::is_symlink(exportFolder / "(1) .htm"));
+    EXPECT_EQ(readFile(exportFolder / "(1) .htm"), pageBytes("(1) ", {}));
+}
+
+// A kill while a page is written, arranged to land half way: the page is some 4 MiB, and the
+// child's file size limit of 1 MiB raises SIGXFSZ, on which it kills itself with SIGKILL.
+TEST(ExportRun, pageKilledHalfWayLeavesNoTemporaryFile) {
+    test::TempFolder output;
+    test::writeFile(output.path() / "page.htm", "earlier page");
+    PageLines lines;
+    for (int i = 0; i < 64; ++i)
+        lines.add(std::string(64 * 1024, 'x'));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+        const rlimit limit{1024 * 1024, 1024 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        writePageFile((output.path() / "page.htm").string(), lines);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const auto names = [&output] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(output.path()))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    // Where the file system has unnamed files nothing is left at all; elsewhere the next run
+    // removes what the killed process left.
+    const int unnamed = ::open(output.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (unnamed >= 0) {
+        ::close(unnamed);
+        EXPECT_EQ(names(), std::vector<std::string>{"page.htm"});
+    }
+    platform::removeStaleStagedFiles(output.path().string());
+    EXPECT_EQ(names(), std::vector<std::string>{"page.htm"});
+    EXPECT_EQ(readFile(output.path() / "page.htm"), "earlier page");
+}
+
+TEST(ExportRun, temporaryFilesOfProcessesNoLongerRunningAreRemoved) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string dead = std::to_string(ended);
+    const std::vector<std::string> stale = {".palvo-" + dead + "-0.tmp",
+                                            ".palvo-" + dead + "-12.tmp"};
+    // Process 1 always runs; the other names are not this program's.
+    std::vector<std::string> kept = {".palvo-1-0.tmp", ".palvo-" + dead + "-0.tmp.keep",
+                                     ".palvo-" + dead + ".tmp", "palvo-" + dead + "-0.tmp",
+                                     ".palvo-x" + dead + "-0.tmp"};
+    for (const std::vector<std::string>& names : {stale, kept})
+        for (const std::string& name : names)
+            test::writeFile(exportFolder / name, "t");
+
+    folders.run();
+
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : exportedFiles(folders.output.path()))
+        names.push_back(name);
+    kept.push_back("(1) .htm");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
+}
+
+// A full disk as the process sees it: the file size limit makes writes fail partway.
 TEST(ExportRun, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path exportFolder = folders.output.path() / "Palvo-eksport";

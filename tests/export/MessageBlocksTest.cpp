@@ -77,20 +77,22 @@ struct Conversation {
             });
     }
     static inline const std::string dbPath = "/home/kari/Dalmund/Palvo KVX";
+    static inline const std::string dbLink = "/home/kari/Dalmund/Palvo%20KVX";
 };
 
 struct BlockCase {
     const char* name;
     std::vector<PlainRow> rows;
-    std::set<std::string> files;       // downloaded, as "ServerId/FileName"
-    std::vector<std::string> expected; // "{db}" stands for the store folder, "{/}" for a separator
+    std::set<std::string> files; // downloaded, as "ServerId/FileName"
+    // "{dbLink}" stands for the store folder as a link writes it, "{/}" for a separator.
+    std::vector<std::string> expected;
     ExportCounters counters;
     std::int32_t groupPos;
 };
 
 std::string withStoreFolder(std::string line) {
-    for (std::size_t at; (at = line.find("{db}")) != std::string::npos;)
-        line.replace(at, 4, Conversation::dbPath);
+    for (std::size_t at; (at = line.find("{dbLink}")) != std::string::npos;)
+        line.replace(at, 8, Conversation::dbLink);
     for (std::size_t at; (at = line.find("{/}")) != std::string::npos;)
         line.replace(at, 3, 1, platform::pathSeparator);
     return line;
@@ -133,7 +135,7 @@ std::vector<BlockCase> blockCases() {
          {{"1709283600000", 1, "not shown", "", "a.pdf", "s1"}},
          {"s1/a.pdf"},
          {left + "01.03.2024 09:00:00<br>",
-          "<li><a href=\"file:{db}{/}Downloaded{/}s1{/}a.pdf\">a.pdf</a></li>", closeLeft},
+          "<li><a href=\"file:{dbLink}{/}Downloaded{/}s1{/}a.pdf\">a.pdf</a></li>", closeLeft},
          {0, 0, 1, 0},
          1},
         {"attachmentOnServer",
@@ -141,15 +143,6 @@ std::vector<BlockCase> blockCases() {
          {},
          {right + "01.03.2024 09:00:00<br>", "<li>a&amp;b.pdf (P&aring; server)</li>", closeRight},
          {0, 0, 1, 1},
-         1},
-        {"linkTargetEncodesPercentHashQuestion",
-         {{"1709283600000", 0, "x", "", "50% #1?.txt", "s&1"}},
-         {"s&1/50% #1?.txt"},
-         {right + "01.03.2024 09:00:00<br>",
-          "<li><a href=\"file:{db}{/}Downloaded{/}s&amp;1{/}50%25 %231%3F.txt\">50% "
-          "#1?.txt</a></li>",
-          closeRight},
-         {0, 0, 1, 0},
          1},
         {"serverIdLeavingDownloadedIsOnServer",
          {{"1709283600000", 0, "x", "", "a.pdf", "../s1"}},
@@ -264,6 +257,81 @@ TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, MessageBlockCases, ::testing::ValuesIn(blockCases()),
                          palvo::test::caseName);
+
+// A link's href, read as a browser reads it (HTML references, then percent escapes), names
+// the stored path byte for byte.
+std::string resolvedHref(const std::string& line) {
+    const std::string begin = "<li><a href=\"file:";
+    const std::size_t end = line.find("\">");
+    if (line.rfind(begin, 0) != 0 || end == std::string::npos)
+        return "not a link line: " + line;
+    std::string href = line.substr(begin.size(), end - begin.size());
+    for (const auto& [reference, character] :
+         {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t at; (at = href.find(reference)) != std::string::npos;)
+            href.replace(at, std::string_view(reference).size(), character);
+    std::string path;
+    for (std::size_t at = 0; at < href.size(); ++at) {
+        if (href[at] == '%' && at + 2 < href.size()) {
+            path += static_cast<char>(std::stoi(href.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            path += href[at];
+        }
+    }
+    return path;
+}
+
+struct LinkCase {
+    const char* name;
+    std::string dbPath, serverId, fileName;
+    std::string line; // the link line; "{/}" stands for a separator
+};
+
+class LinkToDownloadedFile : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkToDownloadedFile, hrefResolvesToTheStoredPath) {
+    const LinkCase& link = GetParam();
+    if (link.dbPath.find('\\') != std::string::npos && platform::pathSeparator == '\\')
+        GTEST_SKIP() << "a backslash is a separator here";
+    const Clock clock = test::fixedClock();
+    ExportCounters counters;
+    MessageBlocks blocks(
+        link.dbPath, clock, counters, [](const std::string&, const std::string&) { return 1; },
+        [](const std::string&, const std::string&) { return true; });
+    PageLines lines;
+    blocks.appendRow(PlainRow{"1709283600000", 0, "x", "", link.fileName, link.serverId}, lines);
+
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], withStoreFolder(link.line));
+    EXPECT_EQ(resolvedHref(lines[1]), attachmentPath(link.dbPath, link.serverId, link.fileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LinkToDownloadedFile,
+    ::testing::Values(
+        LinkCase{"percentHashQuestionAndBlanks", "/home/kari/Palvo KVX", "s&1", "50% #1?.txt",
+                 "<li><a href=\"file:/home/kari/Palvo%20KVX{/}Downloaded{/}s&amp;1{/}"
+                 "50%25%20%231%3F.txt\">50% #1?.txt</a></li>"},
+        LinkCase{"blankEndingTheName", "/p", "s1", "a.pdf ",
+                 "<li><a href=\"file:/p{/}Downloaded{/}s1{/}a.pdf%20\">a.pdf </a></li>"},
+        LinkCase{"backslashInStoreFolder", "/home/a\\b", "s1", "a.pdf",
+                 "<li><a href=\"file:/home/a%5Cb{/}Downloaded{/}s1{/}a.pdf\">a.pdf</a></li>"},
+        LinkCase{"lineBreaksAndTab", "/p", "s1", "a\r\nb\tc",
+                 "<li><a href=\"file:/p{/}Downloaded{/}s1{/}a%0D%0Ab%09c\">a\r\nb\tc</a></li>"},
+        LinkCase{"otherControlCharacters", "/p", "s\x01", "\x1F\x7F",
+                 "<li><a href=\"file:/p{/}Downloaded{/}s%01{/}%1F%7F\">\x1F\x7F</a></li>"},
+        LinkCase{"htmlCharactersEscapedNotEncoded", "/p", "s1", "a&b\"<c>",
+                 "<li><a href=\"file:/p{/}Downloaded{/}s1{/}a&amp;b&quot;&lt;c&gt;\">"
+                 "a&amp;b&quot;&lt;c&gt;</a></li>"},
+        LinkCase{
+            "wellFormedUtf8AsStored", "/p", "s1", "k\xC3\xA5re\xE2\x82\xAC\xF0\x9F\x98\x80",
+            "<li><a href=\"file:/p{/}Downloaded{/}s1{/}k\xC3\xA5re\xE2\x82\xAC\xF0\x9F\x98\x80\">"
+            "k\xC3\xA5re\xE2\x82\xAC\xF0\x9F\x98\x80</a></li>"},
+        LinkCase{"malformedUtf8Encoded", "/p", "caf\xE9", "\xE2\x82.\xED\xA0\x80\xC0\xAF\xFF",
+                 "<li><a href=\"file:/p{/}Downloaded{/}caf%E9{/}%E2%82.%ED%A0%80%C0%AF%FF\">"
+                 "\xE2\x82.\xED\xA0\x80\xC0\xAF\xFF</a></li>"}),
+    palvo::test::caseName);
 
 struct StampCase {
     const char* name;
