@@ -12,8 +12,11 @@ namespace palvo::cli {
 // The arguments after the program name, in UTF-8 whatever the system's code page.
 std::vector<std::string> programArguments(int argc, char** argv);
 
-// From here on a stop request is only noted; the run asks stopStatus() at every step.
-void installStopHandlers();
+// From here on a stop request is noted, for the run to ask stopStatus() at its next step, and
+// onStop is called at once, inside the signal handler (or the console's control thread), so it
+// must be safe there. A full disk as a file size limit makes writes fail rather than end the
+// process.
+void installStopHandlers(void (*onStop)() noexcept);
 
 // 0 while no stop was requested; otherwise the exit status it calls for (130 for SIGINT,
 // Ctrl-C and Ctrl-Break, 143 for SIGTERM).

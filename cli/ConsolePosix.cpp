@@ -10,9 +10,12 @@ namespace palvo::cli {
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
+void (*stopHook)() noexcept = nullptr;
 
 extern "C" void requestStop(int signal) {
     stopSignal = signal;
+    if (stopHook)
+        stopHook();
 }
 
 void write(std::FILE* stream, std::string_view text) {
@@ -26,7 +29,10 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-void installStopHandlers() {
+void installStopHandlers(void (*onStop)() noexcept) {
+    stopHook = onStop;
+    // Without this the kernel ends the process at the limit, leaving no word of why.
+    std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {};
     action.sa_handler = requestStop;
     action.sa_flags = SA_RESTART; // a write or read in progress goes on; the run stops after it

@@ -21,10 +21,14 @@ namespace {
 std::atomic<int> stopRequest{0};
 
 // Runs on a thread of its own that the system starts; the run notes it at its next step.
+void (*stopHook)() noexcept = nullptr;
+
 BOOL WINAPI requestStop(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;      // closing the console or logging off ends the process as usual
     stopRequest = 128 + 2; // as after SIGINT
+    if (stopHook)
+        stopHook();
     return TRUE;
 }
 
@@ -63,7 +67,8 @@ std::vector<std::string> programArguments(int, char**) {
     return utf8;
 }
 
-void installStopHandlers() {
+void installStopHandlers(void (*onStop)() noexcept) {
+    stopHook = onStop;
     ::SetConsoleCtrlHandler(requestStop, TRUE);
 }
 

@@ -12,6 +12,7 @@
 #include "store/DatabaseError.h"
 #include "store/MessageStore.h"
 
+#include <atomic>
 #include <clocale>
 #include <memory>
 
@@ -20,6 +21,21 @@ namespace {
 
 // Ends the run at the next message row or conversation; the page being built is dropped.
 struct Stopped {};
+
+// The connection a stop request interrupts, so that a long step of the engine (the first pass
+// over the messages, say) ends at once rather than at the next row.
+std::atomic<Connection*> running{nullptr};
+
+void interruptRunning() noexcept {
+    if (Connection* connection = running.load())
+        connection->interrupt();
+}
+
+// Clears the connection for the stop handler before it closes.
+struct RunningConnection {
+    explicit RunningConnection(Connection& connection) { running.store(&connection); }
+    ~RunningConnection() { running.store(nullptr); }
+};
 
 int fail(const std::string& message) {
     writeError("palvo-export: " + errorReportText(message) + '\n');
@@ -44,11 +60,16 @@ int run(const Options& options) {
     settings.outputPath = options.output.value_or(documentsFolder());
 
     Connection connection;
+    const RunningConnection interruptible(connection);
     try {
         connection.open(store);
     } catch (const DatabaseError& error) {
+        if (stopStatus())
+            return stopStatus();
         return fail(std::string("Exception raised with message") + error.what());
     }
+    if (stopStatus())
+        return stopStatus();
 
     ExportCounters counters;
     std::unique_ptr<ProgressLine> line;
@@ -72,6 +93,9 @@ int run(const Options& options) {
     } catch (const std::exception& error) {
         if (line)
             line->clear();
+        // An error of the engine's interrupted step is the stop request's doing.
+        if (stopStatus())
+            return stopStatus();
         return fail(error.what());
     }
     if (line)
@@ -103,6 +127,6 @@ int main(int argc, char** argv) {
         writeOut("palvo-export " + palvo::GetAppVersion() + '\n');
         return 0;
     }
-    installStopHandlers();
+    installStopHandlers(interruptRunning);
     return run(options);
 }

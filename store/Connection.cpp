@@ -58,6 +58,11 @@ void Connection::executeForEach(const std::string& sql, const std::vector<std::i
     transaction.commit();
 }
 
+void Connection::interrupt() noexcept {
+    if (sqlite3* db = handle_.get())
+        sqlite3_interrupt(db);
+}
+
 std::int64_t Connection::likePatternLimit() const {
     return sqlite3_limit(handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
 }

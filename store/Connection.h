@@ -36,6 +36,10 @@ public:
     // Runs one statement once for every value, bound as ?1, in one transaction.
     void executeForEach(const std::string& sql, const std::vector<std::int64_t>& values);
 
+    // Makes the engine's work in progress on this connection fail at its next step ("interrupted");
+    // for a stop request, from a signal handler or another thread.
+    void interrupt() noexcept;
+
     // The longest LIKE pattern the engine takes, in bytes.
     std::int64_t likePatternLimit() const;
 

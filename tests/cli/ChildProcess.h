@@ -23,6 +23,9 @@ public:
     // SIGINT or SIGTERM on POSIX. Not on Windows, where only a console has Ctrl-C to deliver.
     void signal(int number);
 
+    // Whether the process holds the file open (POSIX, through /proc).
+    bool holdsOpen(const std::filesystem::path& file) const;
+
 private:
     long long id_ = -1; // a process id on POSIX, a process HANDLE on Windows
     bool waited_ = false;

@@ -48,4 +48,15 @@ void ChildProcess::signal(int number) {
     ::kill(static_cast<pid_t>(id_), number);
 }
 
+bool ChildProcess::holdsOpen(const std::filesystem::path& file) const {
+    std::error_code gone;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(id_) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, gone)) {
+        std::error_code closed;
+        if (std::filesystem::read_symlink(entry.path(), closed) == file)
+            return true;
+    }
+    return false;
+}
+
 } // namespace palvo::test

@@ -212,6 +212,30 @@ TEST_P(ExportCommandSignal, stopsLeavingOnlyWholePages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExportCommandSignal, ::testing::Values(SIGINT, SIGTERM));
+
+// A stop request from the moment the store is open: the engine's step in progress (the first
+// pass over the messages) is interrupted, and that is a stop, not an error to report.
+TEST(ExportCommandSignal, duringTheFirstPassStopsWithoutAWord) {
+    CommandFolders folders;
+    test::FixtureStore(folders.storeFile()).run(R"sql(
+INSERT INTO ConversationEntities (ContactNumber) VALUES ('c');
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000)
+INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload)
+    SELECT 'c', 1709283600000 + i, i % 2, 'Melding ' || i FROM n;
+)sql");
+    test::TempFolder streams;
+    const auto child =
+        start({"--store", folders.storeFile(), "--output", test::utf8(folders.output.path())},
+              streams.path());
+    while (!child->holdsOpen(fs::canonical(test::pathOf(folders.storeFile()))))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    child->signal(SIGTERM);
+    const Finished finished = wait(*child, streams.path());
+
+    EXPECT_EQ(finished.status, 143);
+    EXPECT_EQ(finished.err, "");
+    EXPECT_FALSE(fs::exists(test::pathOf(folders.exportFolder())));
+}
 #endif
 
 } // namespace
