@@ -1,11 +1,14 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Console.h"
+
 namespace palvo::cli {
 
 const char* const usageText = "usage: palvo-export [--store FILE] [--output DIR] [--quiet]\n"
                               "       palvo-export --help | --version\n";
 
-const char* const helpText = R"(NAME
+std::string helpText() {
+    return R"(NAME
     palvo-export - export Palvo KVX conversations to HTML pages
 
 SYNOPSIS
@@ -28,10 +31,8 @@ DESCRIPTION
 OPTIONS
     --store FILE
         The message store. Downloaded attachments are looked up in the folder
-        "Downloaded" beside it. Default: PalvoKVX.db in
-        $APPDATA/Dalmund/Palvo KVX when it is there, else in
-        $HOMEPATH/Dalmund/Palvo KVX (APPDATA defaults to $XDG_DATA_HOME or
-        ~/.local/share, HOMEPATH to $HOME).
+        "Downloaded" beside it. Default: )" +
+           std::string(systemHelp.defaultStore) + R"(
 
     --output DIR
         The folder under which "Palvo-eksport" is made, with any missing
@@ -51,9 +52,8 @@ EXIT STATUS
     1    an error ended the export; the message follows "palvo-export: " on
          standard error, and the pages written before it are kept
     2    the arguments were not understood
-    130  stopped by SIGINT (Ctrl-C), 143 stopped by SIGTERM: the page being
-         built is dropped, the pages written before it are kept
-)";
+)" + systemHelp.stopStatus;
+}
 
 namespace {
 

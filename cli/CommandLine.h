@@ -23,6 +23,7 @@ struct UsageError {
 Options parseArguments(const std::vector<std::string>& arguments);
 
 extern const char* const usageText;
-extern const char* const helpText;
+// The manual, with the parts that differ between the systems.
+std::string helpText();
 
 } // namespace palvo::cli

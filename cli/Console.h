@@ -24,12 +24,21 @@ int stopStatus();
 
 bool standardErrorIsTerminal();
 
-// Prepares standard error for the progress line (on Windows: its cursor control sequences).
-void prepareTerminal();
+// Prepares the terminal on standard error for the progress line's cursor control sequences;
+// false where it cannot follow them (a Windows console before Windows 10), so no line is drawn.
+bool prepareTerminal();
 
 // Writes UTF-8 text to standard output or standard error: to a console as characters, to a
 // file or pipe as UTF-8 bytes.
 void writeOut(std::string_view text);
 void writeError(std::string_view text);
+
+// The manual's parts that tell this system's ways: the store looked for when none is given,
+// and the exit statuses of a stop (indented as the manual is).
+struct SystemHelp {
+    const char* defaultStore;
+    const char* stopStatus;
+};
+extern const SystemHelp systemHelp;
 
 } // namespace palvo::cli

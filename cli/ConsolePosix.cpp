@@ -25,6 +25,15 @@ void write(std::FILE* stream, std::string_view text) {
 
 } // namespace
 
+const SystemHelp systemHelp = {
+    R"(PalvoKVX.db in
+        $APPDATA/Dalmund/Palvo KVX when it is there, else in
+        $HOMEPATH/Dalmund/Palvo KVX (APPDATA defaults to $XDG_DATA_HOME or
+        ~/.local/share, HOMEPATH to $HOME).)",
+    R"(    130  stopped by SIGINT (Ctrl-C), 143 stopped by SIGTERM: the page being
+         built is dropped, the pages written before it are kept
+)"};
+
 std::vector<std::string> programArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
@@ -49,7 +58,8 @@ bool standardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO);
 }
 
-void prepareTerminal() {
+bool prepareTerminal() {
+    return true;
 }
 
 void writeOut(std::string_view text) {

@@ -57,6 +57,14 @@ void write(DWORD which, std::FILE* stream, std::string_view text) {
 
 } // namespace
 
+const SystemHelp systemHelp = {
+    R"(PalvoKVX.db in
+        %APPDATA%\Dalmund\Palvo KVX when it is there, else in
+        %HOMEPATH%\Dalmund\Palvo KVX on the current drive.)",
+    R"(    130  stopped by Ctrl-C or Ctrl-Break: the page being built is dropped,
+         the pages written before it are kept
+)"};
+
 std::vector<std::string> programArguments(int, char**) {
     int count = 0;
     const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> arguments(
@@ -81,11 +89,11 @@ bool standardErrorIsTerminal() {
 }
 
 // Consoles of Windows 10 and later follow the cursor sequences once asked to.
-void prepareTerminal() {
+bool prepareTerminal() {
     const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
-    if (::GetConsoleMode(handle, &mode))
-        ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    return ::GetConsoleMode(handle, &mode) &&
+           ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 void writeOut(std::string_view text) {

@@ -74,8 +74,7 @@ int run(const Options& options) {
     ExportCounters counters;
     std::unique_ptr<ProgressLine> line;
     try {
-        if (!options.quiet && standardErrorIsTerminal()) {
-            prepareTerminal();
+        if (!options.quiet && standardErrorIsTerminal() && prepareTerminal()) {
             line = std::make_unique<ProgressLine>(
                 stderr, ConversationSelection(connection).rowCount(), counters);
         }
@@ -120,7 +119,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        writeOut(helpText);
+        writeOut(helpText());
         return 0;
     }
     if (options.version) {

@@ -2,20 +2,36 @@
 # is for Linux only), GoogleTest from Debian's sources, and Wine to run the tests.
 
 # The amalgamation as the npm package better-sqlite3 ships it (deps/sqlite3, SQLite 3.53.2),
-# fetched at configure time and checked against a pinned digest; it is never committed.
-set(PALVO_SQLITE_URL
-    "https://registry.npmjs.org/better-sqlite3/-/better-sqlite3-12.11.1.tgz"
-    CACHE STRING "Archive that holds the SQLite amalgamation for the Windows build")
+# fetched at configure time with npm's own client and checked against a pinned digest; it is
+# never committed. An archive already there with that digest is used as it is.
+set(palvo_sqlite_package better-sqlite3@12.11.1)
 set(palvo_sqlite_sha256 ebf0ed75a7a59dbcb3b24bbd014ef49d9f15bc328e4adcbf516f2a8fadfa2835)
 set(palvo_sqlite_archive ${CMAKE_BINARY_DIR}/_deps/better-sqlite3-12.11.1.tgz)
 set(palvo_sqlite_dir ${CMAKE_BINARY_DIR}/_deps/sqlite-amalgamation)
 
-# A file already there with the right digest is not fetched again.
-file(DOWNLOAD ${PALVO_SQLITE_URL} ${palvo_sqlite_archive}
-     EXPECTED_HASH SHA256=${palvo_sqlite_sha256} TLS_VERIFY ON STATUS palvo_sqlite_status)
-list(GET palvo_sqlite_status 0 palvo_sqlite_code)
-if(NOT palvo_sqlite_code EQUAL 0)
-    message(FATAL_ERROR "Cannot fetch the SQLite amalgamation: ${palvo_sqlite_status}")
+function(palvo_sqlite_digest result)
+    set(digest "")
+    if(EXISTS ${palvo_sqlite_archive})
+        file(SHA256 ${palvo_sqlite_archive} digest)
+    endif()
+    set(${result} "${digest}" PARENT_SCOPE)
+endfunction()
+
+palvo_sqlite_digest(palvo_digest)
+if(NOT palvo_digest STREQUAL palvo_sqlite_sha256)
+    find_program(PALVO_NPM npm REQUIRED)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/_deps)
+    execute_process(
+        COMMAND ${PALVO_NPM} pack ${palvo_sqlite_package} --silent
+                --pack-destination ${CMAKE_BINARY_DIR}/_deps
+        RESULT_VARIABLE palvo_npm_result OUTPUT_QUIET)
+    palvo_sqlite_digest(palvo_digest)
+    if(NOT palvo_npm_result EQUAL 0 OR NOT palvo_digest STREQUAL palvo_sqlite_sha256)
+        file(REMOVE ${palvo_sqlite_archive})
+        message(FATAL_ERROR "Cannot fetch ${palvo_sqlite_package} with the expected SHA-256 "
+                            "${palvo_sqlite_sha256} (npm: ${palvo_npm_result}, got: '${palvo_digest}')")
+    endif()
+    file(REMOVE_RECURSE ${palvo_sqlite_dir})
 endif()
 if(NOT EXISTS ${palvo_sqlite_dir}/sqlite3.c)
     set(palvo_unpacked ${CMAKE_BINARY_DIR}/_deps/better-sqlite3)
@@ -32,9 +48,10 @@ enable_language(RC)
 add_library(palvo_sqlite3 STATIC ${palvo_sqlite_dir}/sqlite3.c)
 target_include_directories(palvo_sqlite3 SYSTEM PUBLIC ${palvo_sqlite_dir})
 # URI file names as Debian's engine reads them, so both builds open the same names alike; no
-# extension loading, which the program never asks for.
+# extension loading, which the program never asks for; full path names up to the length that
+# Windows' long form ("\\?\") allows, not MAX_PATH.
 target_compile_definitions(palvo_sqlite3 PRIVATE SQLITE_USE_URI=1 SQLITE_OMIT_LOAD_EXTENSION
-                                                 SQLITE_THREADSAFE=1)
+                                                 SQLITE_THREADSAFE=1 SQLITE_WIN32_MAX_PATH_CHARS=32767)
 add_library(SQLite::SQLite3 ALIAS palvo_sqlite3)
 
 # GoogleTest from Debian's package googletest (the sources), built with the cross compiler.

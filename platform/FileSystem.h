@@ -24,6 +24,10 @@ std::string folderPart(const std::string& fileName);
 // file is created in it.
 void createFolders(const std::string& path);
 
+// The name under which the SQLite engine is handed a file: the path itself on Linux; on
+// Windows its long form ("\\?\C:\..."), so that stores deeper than MAX_PATH open too.
+std::string engineFileName(const std::string& path);
+
 // The path made absolute against the current folder, as the system would resolve it.
 std::string absolutePath(const std::string& path);
 

@@ -32,6 +32,10 @@ void createFolders(const std::string& path) {
     std::filesystem::create_directories(path, ignored);
 }
 
+std::string engineFileName(const std::string& path) {
+    return path;
+}
+
 std::string absolutePath(const std::string& path) {
     std::error_code failed;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failed);

@@ -58,10 +58,10 @@ std::size_t rootLength(const std::wstring& path) {
     return 0;
 }
 
-constexpr std::array<std::string_view, 25> reservedNames = {
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1",   "COM2",   "COM3",   "COM4", "COM5",
-    "COM6", "COM7", "COM8", "COM9", "LPT1",   "LPT2",   "LPT3",   "LPT4", "LPT5",
-    "LPT6", "LPT7", "LPT8", "LPT9", "CLOCK$", "CONIN$", "CONOUT$"};
+// The devices of the Win32 name space, as Windows' documentation of file names lists them.
+constexpr std::array<std::string_view, 24> reservedNames = {
+    "CON",  "PRN",  "AUX",  "NUL",  "COM0", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT0", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
 bool sameAsciiLettersIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && foldedAscii(a) == foldedAscii(b);
@@ -117,6 +117,12 @@ std::string systemErrorText(int code) {
     if (length == 0)
         return "Error " + std::to_string(static_cast<unsigned long>(code));
     return narrowed(std::wstring_view(buffer, length));
+}
+
+// The engine converts the name to UTF-16 itself and hands it to CreateFileW as it is.
+std::string engineFileName(const std::string& path) {
+    const std::wstring name = systemPath(path);
+    return name.empty() ? path : narrowed(name);
 }
 
 std::string absolutePath(const std::string& path) {

@@ -1,5 +1,6 @@
 #include "store/Connection.h"
 
+#include "platform/FileSystem.h"
 #include "store/DatabaseError.h"
 #include "store/EngineError.h"
 #include "store/Selection.h"
@@ -23,7 +24,8 @@ void Connection::open(const std::string& path) {
     close();
     // An engine built to take URI file names (Debian's is) reads a name that begins with
     // "file:" as an address with options; "./" in front keeps such a relative path a file name.
-    const std::string name = path.starts_with("file:") ? "./" + path : path;
+    const std::string file = platform::engineFileName(path);
+    const std::string name = file.starts_with("file:") ? "./" + file : file;
     sqlite3* raw = nullptr;
     const int opened =
         sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -1,5 +1,6 @@
 // Child processes on Windows: CreateProcessW with inherited file handles as the output streams
 // and the arguments quoted as the C runtime's command line parser reads them back.
+#include "platform/Utf16.h"
 #include "tests/cli/ChildProcess.h"
 
 #include <stdexcept>
@@ -8,16 +9,6 @@
 namespace palvo::test {
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    std::wstring text(utf8.size(), L'\0');
-    text.resize(static_cast<std::size_t>(
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
-                              static_cast<int>(text.size()))));
-    return text;
-}
 
 // Backslashes are literal except before a quotation mark, where they are doubled.
 std::wstring quoted(const std::wstring& argument) {
@@ -46,9 +37,9 @@ HANDLE outputFile(const std::filesystem::path& file) {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder) {
-    std::wstring commandLine = quoted(wide(program));
+    std::wstring commandLine = quoted(platform::widened(program));
     for (const std::string& argument : arguments)
-        commandLine += L' ' + quoted(wide(argument));
+        commandLine += L' ' + quoted(platform::widened(argument));
     const HANDLE out = outputFile(folder / "out");
     const HANDLE err = outputFile(folder / "err");
     STARTUPINFOW startup{};

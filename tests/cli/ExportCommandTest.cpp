@@ -1,5 +1,6 @@
 // palvo-export as a script sees it: exit status, standard output and standard error.
 #include "platform/FileSystem.h"
+#include "platform/PageEncoding.h"
 #include "tests/cli/ChildProcess.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/FixtureStore.h"
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
+using test::withBlanksEncoded;
 
 const char separator = platform::pathSeparator;
 
@@ -82,6 +84,29 @@ TEST(ExportCommand, writesPagesAndPrintsTheTotals) {
     EXPECT_EQ(finished.err, "");
     EXPECT_TRUE(fs::is_regular_file(test::pathOf(folders.exportFolder()) / "Kari  (1) .htm"));
     EXPECT_TRUE(fs::is_regular_file(test::pathOf(folders.exportFolder()) / "(2) .htm"));
+}
+
+// The store's folder as palvo-export makes it absolute must keep its letters: an attachment
+// beside a store in "Dalmund Ærø" is found and counted as downloaded.
+TEST(ExportCommand, storeInAFolderBeyondAsciiFindsItsAttachments) {
+    CommandFolders folders;
+    const fs::path storeFolder = folders.store.path() / test::pathOf("Dalmund \xC3\x86r\xC3\xB8");
+    fs::create_directories(storeFolder);
+    const std::string storeFile = test::utf8(storeFolder / "PalvoKVX.db");
+    test::FixtureStore(storeFolder / "PalvoKVX.db")
+        .run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
+             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+             "FileName, ServerId) VALUES ('1', 1709283600000, 0, 'f', 'a.pdf', 's1');");
+    test::writeFile(storeFolder / "Downloaded" / "s1" / "a.pdf", "%PDF");
+    const Finished finished =
+        run({"--store", storeFile, "--output", test::utf8(folders.output.path())});
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(finished.out, "Samtaler: 1  Meldinger: 0  Filer: 1  Filer på server: 0\n");
+    const std::string page = readFile(test::pathOf(folders.exportFolder()) / "(1) .htm");
+    std::string link; // in the page encoding, as the page holds it, a blank percent-encoded
+    platform::appendInPageEncoding(link, withBlanksEncoded(test::utf8(storeFolder)) + separator +
+                                             "Downloaded");
+    EXPECT_NE(page.find(link), std::string::npos);
 }
 
 struct Failure {
@@ -174,7 +199,8 @@ INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payloa
 )sql";
 
 // Signals are POSIX. On Windows Ctrl-C and Ctrl-Break reach only processes of a console, and
-// Wine has a console to deliver them to only under a pseudo-terminal.
+// Wine has a console to deliver them to only under a pseudo-terminal: ctrl-c-under-wine.sh
+// tests the Windows build's stop that way.
 #ifndef _WIN32
 class ExportCommandSignal : public ::testing::TestWithParam<int> {};
 

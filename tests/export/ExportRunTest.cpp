@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
+using test::withBlanksEncoded;
 
 const char separator = platform::pathSeparator;
 
@@ -350,6 +351,70 @@ TEST(ExportRun, pageFromEarlierRunIsReplacedInFull) {
     test::writeFile(page, std::string(100000, 'x'));
     folders.run();
     EXPECT_EQ(readFile(page), pageBytes("(1) ", {}));
+}
+
+// Folders named beyond ASCII, as a Windows user's profile often is: the paths must reach the
+// file system as the same letters, not through a code page.
+TEST(ExportRun, storeAndOutputFoldersWithLettersBeyondAscii) {
+    test::TempFolder base;
+    const fs::path storeFolder =
+        base.path() / test::pathOf("Dalmund \xC3\x86r\xC3\xB8 \xC5\x81\xC3\xB3"
+                                   "d\xC5\xBA");
+    fs::create_directories(storeFolder);
+    test::FixtureStore(storeFolder / "PalvoKVX.db")
+        .run("INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES ('1', "
+             "'\xC3\x85se');"
+             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+             "FileName, ServerId) VALUES ('1', 1709283600000, 0, 'f', 'Kj\xC3\xB8p.pdf', 's1');");
+    test::writeFile(storeFolder / "Downloaded" / "s1" / test::pathOf("Kj\xC3\xB8p.pdf"), "%PDF");
+    Connection connection;
+    connection.open(test::utf8(storeFolder / "PalvoKVX.db"));
+    const fs::path output = base.path() / test::pathOf("Utdata \xC3\xA6\xC3\xB8\xC3\xA5");
+    ExportCounters counters;
+    const ExportSettings settings{test::utf8(storeFolder), test::utf8(output), test::fixedClock(),
+                                  [](ExportStep) {}};
+
+    exportConversations(connection, settings, counters);
+
+    EXPECT_EQ(counters.countFiles, 1);
+    EXPECT_EQ(counters.countFilesServer, 0);
+    const std::string page =
+        readFile(output / "Palvo-eksport" / test::pathOf("\xC3\x85se  (1) .htm"));
+    // The page is in the page encoding, the path's letters too; a blank is percent-encoded.
+    std::string link;
+    platform::appendInPageEncoding(
+        link, "<li><a href=\"file:" + withBlanksEncoded(test::utf8(storeFolder)) + separator +
+                  "Downloaded" + separator + "s1" + separator + "Kj\xC3\xB8p.pdf\">");
+    EXPECT_NE(page.find(link), std::string::npos);
+}
+
+TEST(ExportRun, cannotCreateNamesAFolderBeyondAsciiInItsOwnLetters) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const fs::path output = folders.output.path() / test::pathOf("\xC3\x86r\xC3\xB8");
+    const fs::path page = output / "Palvo-eksport" / "(1) .htm";
+    fs::create_directories(page);
+    const ExportSettings settings{test::utf8(folders.store.folder.path()), test::utf8(output),
+                                  test::fixedClock(), [](ExportStep) {}};
+    try {
+        exportConversations(folders.store.connection, settings, folders.counters);
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(std::string(error.what())
+                        .starts_with("Cannot create file \"" + test::utf8(page) + "\". "))
+            << error.what();
+    }
+}
+
+// Paths longer than Windows' MAX_PATH of 260 characters, still within the Linux limits.
+TEST(ExportRun, outputFolderDeeperThanMaxPath) {
+    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    fs::path output = folders.output.path();
+    for (int level = 0; level < 6; ++level)
+        output /= std::string(60, static_cast<char>('a' + level));
+    const ExportSettings settings{test::utf8(folders.store.folder.path()), test::utf8(output),
+                                  test::fixedClock(), [](ExportStep) {}};
+    exportConversations(folders.store.connection, settings, folders.counters);
+    EXPECT_EQ(readFile(output / "Palvo-eksport" / "(1) .htm"), pageBytes("(1) ", {}));
 }
 
 const char* const twoConversationsSecondBad = R"sql(

@@ -2,6 +2,7 @@
 // that the client can go on writing, and what becomes of selections when the connection closes.
 #include "store/Connection.h"
 
+#include "platform/FileSystem.h"
 #include "store/MessageStore.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/store/StoreTestSupport.h"
@@ -124,6 +125,19 @@ TEST(Open, failedOpenClosesTheStoreOpenBefore) {
     EXPECT_FALSE(connection.isOpen());
     EXPECT_EQ(databaseErrorOf([&] { conversations.next(); }),
               "Cannot perform this operation on a closed dataset");
+}
+
+// Deeper than Windows' MAX_PATH of 260 characters, within the Linux limits.
+TEST(Open, storeDeeperThanMaxPathOpens) {
+    TempFolder folder;
+    fs::path deep = folder.path();
+    for (int level = 0; level < 6; ++level)
+        deep /= std::string(60, static_cast<char>('a' + level));
+    palvo::platform::createFolders(palvo::test::utf8(deep));
+    FixtureStore(deep / storeName).run(twoConversations);
+    Connection connection;
+    connection.open(palvo::test::utf8(deep / storeName));
+    EXPECT_EQ(conversationNumbers(connection), (Texts{"4711", "4722"}));
 }
 
 TEST(Open, eachOpenReadsTheFileItIsGiven) {
