@@ -4,7 +4,11 @@
 #include "export/PageFile.h"
 #include "export/PageFrame.h"
 #include "platform/FileSystem.h"
+#include "store/DatabaseError.h"
 #include "store/MessageStore.h"
+
+#include <exception>
+#include <vector>
 
 namespace palvo {
 
@@ -15,6 +19,44 @@ std::string contactTitle(const std::string& firstName, const std::string& lastNa
     return prefix + number + ") " + organization;
 }
 
+namespace {
+
+struct ConversationRow {
+    std::string firstName;
+    std::string lastName;
+    std::string contactNumber;
+    std::string organization;
+};
+
+struct ConversationRows {
+    std::vector<ConversationRow> rows;
+    std::exception_ptr failure; // what ended the reading, raised once the rows before it are done
+};
+
+// Every conversation row, read before the first page: in rollback-journal mode an open
+// selection holds the store's read lock, and the client cannot commit while it is held. An
+// error on the way is kept and raised where walking the selection would have met it.
+ConversationRows readConversations(Connection& connection) {
+    ConversationRows read;
+    ConversationSelection conversations(connection);
+    try {
+        for (; !conversations.eof(); conversations.next()) {
+            // Read one after the other: a missing column is named in the order they are read.
+            ConversationRow row;
+            row.firstName = conversations.asText("ContactFirstName");
+            row.lastName = conversations.asText("ContactLastName");
+            row.contactNumber = conversations.asText("ContactNumber");
+            row.organization = conversations.asText("ContactOrganization");
+            read.rows.push_back(std::move(row));
+        }
+    } catch (const DatabaseError&) {
+        read.failure = std::current_exception();
+    }
+    return read;
+}
+
+} // namespace
+
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters) {
     counters = ExportCounters{};
@@ -22,9 +64,10 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
         settings.outputPath + platform::pathSeparator + "Palvo-eksport";
     PageLines pageLines;
     PageFileNames fileNames;
-    ConversationSelection conversations(connection);
-    // Made while the conversation selection is open, so both read the store as of one moment.
-    const std::unique_ptr<MessageRows> rows = messageRowsOf(connection, settings.plan);
+    const ConversationRows conversations = readConversations(connection);
+    // Made after the conversations were read: every message of a conversation read is in it.
+    const std::unique_ptr<MessageRows> rows =
+        conversations.rows.empty() ? nullptr : messageRowsOf(connection, settings.plan);
     MessageBlocks blocks(
         settings.dbPath, settings.clock, counters,
         [&rows](const std::string& group, const std::string& contact) {
@@ -34,19 +77,17 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
             return platform::fileExists(attachmentPath(settings.dbPath, serverId, fileName));
         });
 
-    for (; !conversations.eof(); conversations.next()) {
+    for (const ConversationRow& conversation : conversations.rows) {
         pageLines.clear();
         appendPageHead(pageLines);
-        // Read one after the other: a missing column is named in the order they are read.
-        const std::string firstName = conversations.asText("ContactFirstName");
-        const std::string lastName = conversations.asText("ContactLastName");
-        const std::string contactNumber = conversations.asText("ContactNumber");
-        const std::string title = contactTitle(firstName, lastName, contactNumber,
-                                               conversations.asText("ContactOrganization"));
-        if (!contactNumber.empty()) {
+        const std::string title =
+            contactTitle(conversation.firstName, conversation.lastName, conversation.contactNumber,
+                         conversation.organization);
+        if (!conversation.contactNumber.empty()) {
             appendHeading(pageLines, title);
             ++counters.countConv;
-            AddMessageBlocks(blocks, *rows, contactNumber, settings.progress, pageLines);
+            AddMessageBlocks(blocks, *rows, conversation.contactNumber, settings.progress,
+                             pageLines);
             appendFooter(pageLines, settings.clock);
             platform::createFolders(exportFolder);
             writePageFile(exportFolder + platform::pathSeparator + fileNames.nameFor(title),
@@ -54,6 +95,8 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
         }
         settings.progress(ExportStep::conversation);
     }
+    if (conversations.failure)
+        std::rethrow_exception(conversations.failure);
 }
 
 } // namespace palvo
