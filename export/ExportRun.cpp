@@ -6,9 +6,12 @@
 #include "platform/DownloadedFolder.h"
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
+#include "store/DatabaseError.h"
 #include "store/MessageStore.h"
 
+#include <exception>
 #include <utility>
+#include <vector>
 
 namespace palvo {
 
@@ -19,6 +22,44 @@ std::string contactTitle(const std::string& firstName, const std::string& lastNa
     return prefix + number + ") " + organization;
 }
 
+namespace {
+
+struct ConversationRow {
+    std::string firstName;
+    std::string lastName;
+    std::string contactNumber;
+    std::string organization;
+};
+
+struct ConversationRows {
+    std::vector<ConversationRow> rows;
+    std::exception_ptr failure; // what ended the reading, raised once the rows before it are done
+};
+
+// Every conversation row, read before the first page: in rollback-journal mode an open
+// selection holds the store's read lock, and the client cannot commit while it is held. An
+// error on the way is kept and raised where walking the selection would have met it.
+ConversationRows readConversations(Connection& connection) {
+    ConversationRows read;
+    ConversationSelection conversations(connection);
+    try {
+        for (; !conversations.eof(); conversations.next()) {
+            // Read one after the other: a missing column is named in the order they are read.
+            ConversationRow row;
+            row.firstName = conversations.asText("ContactFirstName");
+            row.lastName = conversations.asText("ContactLastName");
+            row.contactNumber = conversations.asText("ContactNumber");
+            row.organization = conversations.asText("ContactOrganization");
+            read.rows.push_back(std::move(row));
+        }
+    } catch (const DatabaseError&) {
+        read.failure = std::current_exception();
+    }
+    return read;
+}
+
+} // namespace
+
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters) {
     counters = ExportCounters{};
@@ -27,9 +68,10 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     PageLines pageLines;
     PageFileNames fileNames;
     bool firstPage = true;
-    ConversationSelection conversations(connection);
-    // Made while the conversation selection is open, so both read the store as of one moment.
-    const std::unique_ptr<MessageRows> rows = messageRowsOf(connection, settings.plan);
+    const ConversationRows conversations = readConversations(connection);
+    // Made after the conversations were read: every message of a conversation read is in it.
+    const std::unique_ptr<MessageRows> rows =
+        conversations.rows.empty() ? nullptr : messageRowsOf(connection, settings.plan);
     // The plain way tests each attachment by its whole path, as the linear plan's folder test
     // must answer; the oracle test compares the two ways.
     platform::DownloadedFolder downloaded(settings.dbPath);
@@ -48,19 +90,17 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
         },
         std::move(isDownloaded));
 
-    for (; !conversations.eof(); conversations.next()) {
+    for (const ConversationRow& conversation : conversations.rows) {
         pageLines.clear();
         appendPageHead(pageLines);
-        // Read one after the other: a missing column is named in the order they are read.
-        const std::string firstName = conversations.asText("ContactFirstName");
-        const std::string lastName = conversations.asText("ContactLastName");
-        const std::string contactNumber = conversations.asText("ContactNumber");
-        const std::string title = contactTitle(firstName, lastName, contactNumber,
-                                               conversations.asText("ContactOrganization"));
-        if (!contactNumber.empty()) {
+        const std::string title =
+            contactTitle(conversation.firstName, conversation.lastName, conversation.contactNumber,
+                         conversation.organization);
+        if (!conversation.contactNumber.empty()) {
             appendHeading(pageLines, title);
             ++counters.countConv;
-            AddMessageBlocks(blocks, *rows, contactNumber, settings.progress, pageLines);
+            AddMessageBlocks(blocks, *rows, conversation.contactNumber, settings.progress,
+                             pageLines);
             appendFooter(pageLines, settings.clock);
             platform::createFolders(exportFolder);
             // Temporary files that a run killed while writing a page left behind go first.
@@ -71,6 +111,8 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
         }
         settings.progress(ExportStep::conversation);
     }
+    if (conversations.failure)
+        std::rethrow_exception(conversations.failure);
 }
 
 } // namespace palvo

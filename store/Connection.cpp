@@ -8,6 +8,7 @@
 #include "store/Transaction.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sqlite3.h>
 
 namespace palvo {
@@ -22,6 +23,13 @@ Connection::~Connection() {
 
 void Connection::open(const std::string& path) {
     close();
+    // The engine would wait forever for a writer to open a FIFO, and takes a folder for a file
+    // it fails to read only later: anything but a regular file (or a link to one) fails here,
+    // as a file the engine cannot open. A missing file is left to the engine.
+    std::error_code unknown;
+    const auto status = std::filesystem::status(path, unknown);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw DatabaseError(sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN, SQLITE_CANTOPEN);
     // An engine built to take URI file names (Debian's is) reads a name that begins with
     // "file:" as an address with options; "./" in front keeps such a relative path a file name.
     const std::string file = platform::engineFileName(path);

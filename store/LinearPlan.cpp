@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
+#include "store/LikeText.h"
 #include "store/MessageStore.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace palvo {
 namespace {
 
 std::string groupKey(std::string_view attachmentGroup, const std::string& contactKey) {
-    std::string key = foldedAscii(attachmentGroup);
+    std::string key(attachmentGroup);
     key += '\0';
     key += contactKey;
     return key;
@@ -27,39 +28,17 @@ bool hasTextAffinity(std::string_view declaredType) {
            type.find("text") != std::string::npos;
 }
 
-// Well-formed UTF-8 without NUL: text that the engine's LIKE compares character for character
-// as it is stored. It stops at a NUL and reads malformed sequences as U+FFFD.
-bool isPlainText(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead == 0)
-            return false;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-        if (length == 0 || lead > 0xF4 || at + length > text.size())
-            return false;
-        std::uint32_t code = lead & (0x7F >> length);
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (next & 0x3F);
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        at += length;
-    }
-    return true;
-}
-
 std::int64_t integerOf(std::string_view text) {
     std::int64_t value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+std::string storedNumbersIn(std::size_t count) {
+    std::string list = "ContactNumber COLLATE BINARY IN (?1";
+    for (std::size_t i = 2; i <= count; ++i)
+        list += ", ?" + std::to_string(i);
+    return list + ")";
 }
 
 } // namespace
@@ -69,8 +48,23 @@ std::unique_ptr<LinearPlan> LinearPlan::build(Connection& connection) {
     try {
         if (!plan->readable())
             return nullptr;
-        plan->byIndex_ = plan->selectsByIndex() && plan->countRows();
-        if (!plan->byIndex_ && !plan->planRows())
+        plan->byIndex_ = plan->selectsByIndex();
+        if (plan->byIndex_) {
+            RowidsByContact rowids;
+            const Pass pass = plan->readRows(rowids);
+            if (pass == Pass::unanswerable)
+                return nullptr;
+            if (pass == Pass::read) {
+                for (auto& [contactKey, found] : rowids)
+                    plan->rowsByContact_[contactKey].rowids = std::move(found);
+                return plan;
+            }
+            // A blob equals no text: only the plan of rowids finds it as LIKE does.
+            plan->byIndex_ = false;
+            plan->rowsByContact_.clear();
+            plan->groupSizes_.clear();
+        }
+        if (!plan->planRows())
             return nullptr;
     } catch (const DatabaseError&) {
         return nullptr;
@@ -81,6 +75,13 @@ std::unique_ptr<LinearPlan> LinearPlan::build(Connection& connection) {
 // The columns and rowids this reads, and how the engine's LIKE treats what it cannot see as
 // text.
 bool LinearPlan::readable() {
+    // A view has no rowids to plan with (they read as NULL), and a virtual table's need not
+    // stay put: only an ordinary table qualifies.
+    Selection kind(connection_,
+                   "SELECT type, sql LIKE 'CREATE VIRTUAL%' AS Virtual FROM sqlite_master WHERE "
+                   "name = 'MessageEntities' COLLATE NOCASE AND type IN ('table', 'view')");
+    if (kind.eof() || kind.asTextView("type") != "table" || kind.asInteger("Virtual"))
+        return false;
     for (Selection columns(connection_, "PRAGMA table_info(MessageEntities)"); !columns.eof();
          columns.next()) {
         const std::string name = foldedAscii(columns.asTextView("name"));
@@ -118,63 +119,84 @@ bool LinearPlan::selectsByIndex() const {
     return false;
 }
 
+// The key under which LIKE finds the value: its text with ASCII letters folded. A value that is
+// not plain text is keyed by the characters the engine's LIKE reads from it, once the engine
+// itself has matched the value against them.
+std::optional<std::string> LinearPlan::keyOf(std::string_view value) {
+    if (isPlainText(value))
+        return foldedAscii(value);
+    auto [known, added] = oddKeys_.try_emplace(std::string(value));
+    if (added) {
+        const std::optional<std::string> characters = likeCharacters(value);
+        if (characters &&
+            static_cast<std::int64_t>(likeLiteralLength(*characters)) <= likePatternLimit_) {
+            Selection matches(connection_, "SELECT ?1 LIKE ?2 ESCAPE '\\' AS Matches",
+                              {known->first, likeLiteral(*characters)});
+            if (matches.asInteger("Matches"))
+                known->second = foldedAscii(*characters);
+        }
+    }
+    return known->second;
+}
+
+// The key of a conversation's number or a row's group used as a pattern; nothing when the
+// engine would refuse the pattern (its length limit) or the key is not known for certain: the
+// selections then answer, and meet the engine's error where there is one.
+std::optional<std::string> LinearPlan::patternKeyOf(std::string_view value) {
+    if (static_cast<std::int64_t>(likeLiteralLength(value)) > likePatternLimit_)
+        return std::nullopt;
+    return keyOf(value);
+}
+
 bool LinearPlan::countGroupRow(const Selection& row, const std::string& contactKey) {
     const std::string_view group = row.asTextView("AttachmentGroup");
     if (group.empty() || (!blobsMatch_ && row.asTextView("GroupType") == "blob"))
         return true;
-    if (!isPlainText(group))
+    const std::optional<std::string> key = keyOf(group);
+    if (!key)
         return false;
-    ++groupSizes_[groupKey(group, contactKey)];
+    ++groupSizes_[groupKey(*key, contactKey)];
     return true;
 }
 
-bool LinearPlan::countRows() {
-    for (Selection rows(connection_, "SELECT ContactNumber, AttachmentGroup, "
-                                     "typeof(ContactNumber) AS ContactType, "
-                                     "typeof(AttachmentGroup) AS GroupType FROM MessageEntities");
-         !rows.eof(); rows.next()) {
-        const std::string_view contact = rows.asTextView("ContactNumber");
+// The first pass reads the table itself, never an index, so that a damaged index hides no row
+// from it; for the plan of rowids it sorts as the message selection does (the engine's order
+// of values of mixed kinds and the column's collation; equal time stamps in rowid order).
+LinearPlan::Pass LinearPlan::readRows(RowidsByContact& rowids) {
+    std::string sql = "SELECT rowid AS RowKey, ContactNumber, AttachmentGroup, "
+                      "typeof(ContactNumber) AS ContactType, typeof(AttachmentGroup) AS GroupType "
+                      "FROM MessageEntities NOT INDEXED";
+    if (!byIndex_)
+        sql += " ORDER BY TimeStampUnixTime, rowid";
+    for (Selection row(connection_, sql); !row.eof(); row.next()) {
+        const std::string_view contact = row.asTextView("ContactNumber");
         if (contact.empty()) // a NULL or empty contact is never asked for
             continue;
-        if (rows.asTextView("ContactType") == "blob") {
+        if (row.asTextView("ContactType") == "blob") {
             if (!blobsMatch_)
                 continue;
-            rowsByContact_.clear();
-            groupSizes_.clear();
-            return false; // a blob equals no text: only the plan finds it as LIKE does
+            if (byIndex_)
+                return Pass::blobContact;
         }
-        if (!isPlainText(contact))
-            return false;
-        const std::string contactKey = foldedAscii(contact);
-        std::vector<std::string>& stored = rowsByContact_[contactKey].storedNumbers;
-        if (std::find(stored.begin(), stored.end(), contact) == stored.end())
-            stored.emplace_back(contact);
-        if (!countGroupRow(rows, contactKey))
-            return false;
+        const std::optional<std::string> contactKey = keyOf(contact);
+        if (!contactKey)
+            return Pass::unanswerable;
+        if (byIndex_) {
+            std::vector<std::string>& stored = rowsByContact_[*contactKey].storedNumbers;
+            if (std::find(stored.begin(), stored.end(), contact) == stored.end())
+                stored.emplace_back(contact);
+        }
+        rowids[*contactKey].push_back(integerOf(row.asTextView("RowKey")));
+        if (!countGroupRow(row, *contactKey))
+            return Pass::unanswerable;
     }
-    return true;
+    return Pass::read;
 }
 
 bool LinearPlan::planRows() {
-    // Sorting here, by the engine, keeps its order of values of mixed kinds and any collation
-    // the client declared for the column; equal time stamps come in rowid order.
-    std::unordered_map<std::string, std::vector<std::int64_t>> rowsByContact;
-    for (Selection rows(connection_,
-                        "SELECT rowid AS RowKey, ContactNumber, AttachmentGroup, "
-                        "typeof(ContactNumber) AS ContactType, typeof(AttachmentGroup) "
-                        "AS GroupType FROM MessageEntities "
-                        "ORDER BY TimeStampUnixTime, rowid");
-         !rows.eof(); rows.next()) {
-        const std::string_view contact = rows.asTextView("ContactNumber");
-        if (contact.empty() || (!blobsMatch_ && rows.asTextView("ContactType") == "blob"))
-            continue;
-        if (!isPlainText(contact))
-            return false;
-        const std::string contactKey = foldedAscii(contact);
-        rowsByContact[contactKey].push_back(integerOf(rows.asTextView("RowKey")));
-        if (!countGroupRow(rows, contactKey))
-            return false;
-    }
+    RowidsByContact rowidsByContact;
+    if (readRows(rowidsByContact) != Pass::read)
+        return false;
 
     // The plan lists every contact's rowids in message order, one contact after the other, so
     // that a contact's rows come from one statement walking a range of it. It lives in the
@@ -183,7 +205,7 @@ bool LinearPlan::planRows() {
                         "(Position INTEGER PRIMARY KEY, RowKey INTEGER NOT NULL)");
     std::vector<std::int64_t> plan;
     std::int64_t position = 1;
-    for (auto& [contactKey, rowids] : rowsByContact) {
+    for (auto& [contactKey, rowids] : rowidsByContact) {
         const auto count = static_cast<std::int64_t>(rowids.size());
         Rows& rows = rowsByContact_[contactKey];
         rows.first = position;
@@ -197,40 +219,75 @@ bool LinearPlan::planRows() {
     return true;
 }
 
-bool LinearPlan::matchesAsLiteral(std::string_view value) const {
-    // The engine refuses a LIKE pattern longer than its limit; the plain way meets that error.
-    return isPlainText(value) &&
-           static_cast<std::int64_t>(likeLiteralLength(value)) <= likePatternLimit_;
+// A damaged index can lack some of a contact's rows or hold rows that are not the contact's:
+// it serves a conversation only when it finds exactly the rowids that the table holds. An
+// index the engine cannot read serves none.
+bool LinearPlan::indexAgrees(const Rows& rows) const {
+    std::vector<std::int64_t> found;
+    try {
+        for (Selection row(connection_,
+                           "SELECT rowid AS RowKey FROM MessageEntities WHERE " +
+                               storedNumbersIn(rows.storedNumbers.size()),
+                           rows.storedNumbers);
+             !row.eof(); row.next())
+            found.push_back(integerOf(row.asTextView("RowKey")));
+    } catch (const DatabaseError&) {
+        return false;
+    }
+    std::sort(found.begin(), found.end());
+    return found == rows.rowids;
+}
+
+std::unique_ptr<Selection> LinearPlan::planRange(std::int64_t first, std::int64_t last,
+                                                 const char* order) const {
+    return std::make_unique<Selection>(
+        connection_,
+        std::string("SELECT Message.* FROM temp.PalvoLinearPlan AS Plan CROSS JOIN "
+                    "MessageEntities AS Message ON Message.rowid = Plan.RowKey WHERE "
+                    "Plan.Position BETWEEN ?1 AND ?2 ORDER BY ") +
+            order,
+        std::vector<std::string>{std::to_string(first), std::to_string(last)});
+}
+
+// A conversation the index does not serve: its rows as the table's first pass found them, by
+// rowid. A row the client deleted since is left out; one it changed is read as it is now.
+std::unique_ptr<Selection> LinearPlan::fromTable(const Rows& rows) {
+    connection_.execute("CREATE TEMP TABLE IF NOT EXISTS PalvoLinearPlan "
+                        "(Position INTEGER PRIMARY KEY, RowKey INTEGER NOT NULL)");
+    connection_.execute("DELETE FROM temp.PalvoLinearPlan");
+    connection_.executeForEach("INSERT INTO temp.PalvoLinearPlan (RowKey) VALUES (?1)",
+                               rows.rowids);
+    return planRange(1, static_cast<std::int64_t>(rows.rowids.size()),
+                     "Message.TimeStampUnixTime, Message.rowid");
 }
 
 std::unique_ptr<Selection> LinearPlan::messagesOf(const std::string& contactNumber) {
-    if (!matchesAsLiteral(contactNumber))
+    const std::optional<std::string> key = patternKeyOf(contactNumber);
+    if (!key)
         return std::make_unique<MessageSelection>(connection_, contactNumber);
-    const auto found = rowsByContact_.find(foldedAscii(contactNumber));
+    const auto found = rowsByContact_.find(*key);
     if (found == rowsByContact_.end())
         return nullptr;
     const Rows& rows = found->second;
-    if (byIndex_) {
-        // COLLATE BINARY: the column's own collation (RTRIM, NOCASE) would find other values.
-        std::string sql = "SELECT * FROM MessageEntities WHERE ContactNumber COLLATE BINARY IN (?1";
-        for (std::size_t i = 2; i <= rows.storedNumbers.size(); ++i)
-            sql += ", ?" + std::to_string(i);
-        return std::make_unique<Selection>(connection_, sql + ") ORDER BY TimeStampUnixTime, rowid",
-                                           rows.storedNumbers);
-    }
-    return std::make_unique<Selection>(
-        connection_,
-        "SELECT Message.* FROM temp.PalvoLinearPlan AS Plan CROSS JOIN MessageEntities AS Message "
-        "ON Message.rowid = Plan.RowKey WHERE Plan.Position BETWEEN ?1 AND ?2 ORDER BY "
-        "Plan.Position",
-        std::vector<std::string>{std::to_string(rows.first), std::to_string(rows.last)});
+    if (!byIndex_)
+        return planRange(rows.first, rows.last, "Plan.Position");
+    if (!indexAgrees(rows))
+        return fromTable(rows);
+    // COLLATE BINARY: the column's own collation (RTRIM, NOCASE) would find other values.
+    return std::make_unique<Selection>(connection_,
+                                       "SELECT * FROM MessageEntities WHERE " +
+                                           storedNumbersIn(rows.storedNumbers.size()) +
+                                           " ORDER BY TimeStampUnixTime, rowid",
+                                       rows.storedNumbers);
 }
 
 std::int64_t LinearPlan::groupSize(const std::string& attachmentGroup,
                                    const std::string& contactNumber) {
-    if (!matchesAsLiteral(attachmentGroup) || !matchesAsLiteral(contactNumber))
+    const std::optional<std::string> group = patternKeyOf(attachmentGroup);
+    const std::optional<std::string> contact = patternKeyOf(contactNumber);
+    if (!group || !contact)
         return GroupSelection(connection_, attachmentGroup, contactNumber).rowCount();
-    const auto found = groupSizes_.find(groupKey(attachmentGroup, foldedAscii(contactNumber)));
+    const auto found = groupSizes_.find(groupKey(*group, *contact));
     return found == groupSizes_.end() ? 0 : found->second;
 }
 

@@ -432,6 +432,27 @@ TEST(ExportRun, errorEndsRunKeepingEarlierPagesAndDroppingTheCurrentOne) {
     EXPECT_EQ(folders.counters, (ExportCounters{2, 1, 0, 0}));
 }
 
+// The conversation rows are read before the first page; an engine error on the way still ends
+// the run only after the pages of the rows read before it.
+TEST(ExportRun, damagedConversationTableEndsRunAfterThePagesOfTheRowsBeforeIt) {
+    ExportFolders folders("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                          "i < 2000) INSERT INTO ConversationEntities (ContactNumber) SELECT i "
+                          "FROM n;");
+    // The table's last rows lie on the file's last page: a page type no b-tree has.
+    const fs::path file = folders.store.folder.path() / "PalvoKVX.db";
+    folders.store.connection.close();
+    std::string bytes = readFile(file);
+    bytes[bytes.size() - 4096] = '\x7F';
+    test::writeFile(file, bytes);
+    folders.store.connection.open(file.string());
+
+    EXPECT_EQ(folders.runFailing(), "database disk image is malformed");
+    const auto files = exportedFiles(folders.output.path());
+    EXPECT_GT(files.size(), 1000u);
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(folders.counters.countConv));
+    EXPECT_EQ(files.count("(2000) .htm"), 0u);
+}
+
 TEST(ExportRun, folderInPlaceOfPageFileIsCannotCreate) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path page = folders.output.path() / "Palvo-eksport" / "(1) .htm";

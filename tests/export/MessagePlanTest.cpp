@@ -4,7 +4,7 @@
 #include "platform/Error.h"
 #include "store/LinearPlan.h"
 #include "store/MessageStore.h"
-#include "tests/export/ExportFixture.h"
+#include "tests/export/PlanOutcome.h"
 #include "tests/fixtures/PrintCounters.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Contact numbers and groups that only a literal, ASCII-case-folding match tells apart.
+// Contact numbers and groups that only a literal, ASCII-case-folding match tells apart, and
+// texts with NUL or malformed UTF-8 that the engine's LIKE reads as other texts: up to the NUL,
+// 0xFF and U+FFFE as U+FFFD, a stray continuation byte as the character of that number.
 const std::vector<std::string> contactPool = {"'+4791234567'",
                                               "'abc'",
                                               "'ABC'",
@@ -36,9 +38,29 @@ const std::vector<std::string> contactPool = {"'+4791234567'",
                                               "'12345 '",
                                               "NULL",
                                               "''",
-                                              "'nobody'"};
-const std::vector<std::string> groupPool = {"NULL", "NULL", "NULL", "''", "'g1'", "'G1'",
-                                            "'g%'", "'g_'", "'gx'", "7",  "'7'",  "'g\\'"};
+                                              "'nobody'",
+                                              "CAST(X'61FF' AS TEXT)",
+                                              "'a\xEF\xBF\xBD'",
+                                              "CAST(X'41EFBFBE' AS TEXT)",
+                                              "CAST(X'610062' AS TEXT)",
+                                              "'a'",
+                                              "CAST(X'6180' AS TEXT)",
+                                              "'a\xC2\x80'"};
+const std::vector<std::string> groupPool = {"NULL",
+                                            "NULL",
+                                            "NULL",
+                                            "''",
+                                            "'g1'",
+                                            "'G1'",
+                                            "'g%'",
+                                            "'g_'",
+                                            "'gx'",
+                                            "7",
+                                            "'7'",
+                                            "'g\\'",
+                                            "CAST(X'67FF' AS TEXT)",
+                                            "'g\xEF\xBF\xBD'",
+                                            "CAST(X'673100' AS TEXT)"};
 const std::vector<std::string> directionPool = {"0", "1",  "0",    "1",
                                                 "2", "-1", "NULL", "4294967297"};
 const std::vector<std::string> payloadPool = {"'Hei & <velkommen>'", "'fil'",       "''", "NULL",
@@ -59,6 +81,7 @@ enum class Variant {
     nulInContact,   // LIKE stops at a NUL
     withoutRowid,
     rowidColumn, // a column takes the name of the rowid
+    view,        // MessageEntities is a view, without rowids
     count
 };
 
@@ -116,6 +139,9 @@ public:
                     "MessageEntities (ContactNumber, TimeStampUnixTime);\n";
         if (variant == Variant::rowidColumn)
             rows += "ALTER TABLE MessageEntities ADD COLUMN rowid TEXT;\n";
+        if (variant == Variant::view)
+            rows += "ALTER TABLE MessageEntities RENAME TO Messages; CREATE VIEW MessageEntities "
+                    "AS SELECT * FROM Messages;\n";
         const bool index = below(2);
         if (!index)
             rows += "DROP INDEX MessageEntities_Contact;\n";
@@ -144,29 +170,6 @@ private:
     std::mt19937 random_;
 };
 
-struct Outcome {
-    std::string error;
-    ExportCounters counters;
-    std::vector<ExportStep> steps;
-    std::string pages;
-};
-
-Outcome exportWith(MessagePlan plan, test::StoreFolder& store) {
-    test::TempFolder output;
-    Outcome outcome;
-    ExportSettings settings{test::utf8(store.folder.path()), test::utf8(output.path()),
-                            test::fixedClock(),
-                            [&outcome](ExportStep step) { outcome.steps.push_back(step); }, plan};
-    try {
-        exportConversations(store.connection, settings, outcome.counters);
-    } catch (const Error& error) {
-        outcome.error = error.what();
-    }
-    if (fs::exists(output.path() / "Palvo-eksport"))
-        outcome.pages = test::folderSnapshot(output.path() / "Palvo-eksport");
-    return outcome;
-}
-
 class LinearPlanOracle : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(LinearPlanOracle, writesTheSamePagesAsSelectionsPerConversation) {
@@ -187,9 +190,10 @@ TEST_P(LinearPlanOracle, writesTheSamePagesAsSelectionsPerConversation) {
         fs::create_symlink(s1 / "missing", s1 / "broken");
 #endif
 
-        const Outcome plain = exportWith(MessagePlan::rowByRow, store);
-        const Outcome linear = exportWith(MessagePlan::linear, store);
-        const Outcome again = exportWith(MessagePlan::linear, store); // the same connection
+        const test::Outcome plain = test::exportWith(MessagePlan::rowByRow, store);
+        const test::Outcome linear = test::exportWith(MessagePlan::linear, store);
+        const test::Outcome again =
+            test::exportWith(MessagePlan::linear, store); // the same connection
 
         SCOPED_TRACE(generated.rows);
         EXPECT_EQ(linear.error, plain.error);

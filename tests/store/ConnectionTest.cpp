@@ -16,6 +16,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
 #include <vector>
 
@@ -110,7 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
                                     "file is not a database"},
                     OpenFailureCase{"fewBytes", storeName,
                                     [](const fs::path& file) { writeFile(file, "hello"); },
-                                    "file is not a database"}),
+                                    "file is not a database"},
+                    // Opening a FIFO would wait for a writer forever.
+                    OpenFailureCase{
+                        "fifo", storeName,
+                        [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+                        "unable to open database file"},
+                    OpenFailureCase{"folder", storeName,
+                                    [](const fs::path& file) { fs::create_directory(file); },
+                                    "unable to open database file"}),
     palvo::test::caseName);
 
 TEST(Open, failedOpenClosesTheStoreOpenBefore) {

@@ -1,0 +1,366 @@
+// palvo-export on hostile stores and output folders, as a script sees it: the exit status, the
+// exact message, which pages exist and that each is whole, no temporary file left, and the
+// store's folder byte for byte as it was.
+#include "tests/fixtures/CaseName.h"
+#include "tests/fixtures/FixtureStore.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace palvo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::readFile;
+
+struct Folders {
+    test::TempFolder store;
+    test::TempFolder output;
+    test::TempFolder streams;
+    fs::path storeFile() const { return store.path() / "PalvoKVX.db"; }
+    fs::path exportFolder() const { return output.path() / "Palvo-eksport"; }
+};
+
+struct Limits {
+    rlim_t fileSize = RLIM_INFINITY;
+};
+
+// Starts palvo-export on the folders, its output going to files. A file-size limit is set in
+// the child alone; the command does not ignore SIGXFSZ itself, so the child starts with it
+// ignored and the limit shows as a failed write.
+pid_t start(const Folders& folders, Limits limits = {}) {
+    std::vector<std::string> arguments = {PALVO_EXPORT_COMMAND,           "--store",
+                                          folders.storeFile().string(),   "--output",
+                                          folders.output.path().string(), "--quiet"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string out = (folders.streams.path() / "out").string();
+    const std::string err = (folders.streams.path() / "err").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        if (limits.fileSize != RLIM_INFINITY) {
+            const rlimit limit{limits.fileSize, limits.fileSize};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+struct Finished {
+    int status = -1; // exit status, or 128 + signal; -1 when it did not end in time
+    std::string out;
+    std::string err;
+};
+
+// Waits at most a minute: an export that hangs is killed and shows as status -1.
+Finished finish(pid_t child, const Folders& folders) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return {-1, "", "did not end within a minute"};
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+            readFile(folders.streams.path() / "out"), readFile(folders.streams.path() / "err")};
+}
+
+// The names in the export folder. Each must be a whole page: a page file that ends with the
+// page's last line, or (tolerated only where a case says so) a temporary page file.
+std::set<std::string> pagesIn(const Folders& folders, bool temporaryFilesAllowed = false) {
+    std::set<std::string> names;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(folders.exportFolder(), none)) {
+        const std::string name = entry.path().filename().string();
+        if (temporaryFilesAllowed && name.starts_with(".palvo-") && name.ends_with(".tmp"))
+            continue;
+        EXPECT_TRUE(name.ends_with(".htm")) << "left behind: " << name;
+        EXPECT_TRUE(readFile(entry.path()).ends_with("</html>\r\n")) << "not whole: " << name;
+        names.insert(name);
+    }
+    return names;
+}
+
+const char* const threeConversations =
+    "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2'), ('3');";
+
+// 300 messages, a hundred for each of the three conversations.
+const char* const threeHundredMessages =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+    "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload) "
+    "SELECT 1 + i % 3, 1709283600000 + i, i % 2, 'Melding ' || i FROM n;";
+
+void writeStore(const Folders& folders, const std::string& rows) {
+    test::FixtureStore(folders.storeFile()).run(rows);
+}
+
+// A client killed in the middle of a write transaction leaves a hot journal beside the store:
+// the journal holds the pages as they were, the store some pages already changed (the cache is
+// too small for the transaction, so the engine writes changed pages before the commit).
+void leaveHotJournal(const Folders& folders) {
+    writeStore(folders, std::string(threeConversations) +
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 3000) INSERT INTO MessageEntities (ContactNumber, "
+                            "TimeStampUnixTime, Direction, Payload) SELECT 1 + i % 3, "
+                            "1709283600000 + i, i % 2, 'Melding ' || i FROM n;");
+    const std::string before = readFile(folders.storeFile());
+    const pid_t client = ::fork();
+    if (client == 0) {
+        test::FixtureStore store(folders.storeFile());
+        store.run("PRAGMA cache_size = 2; BEGIN; UPDATE MessageEntities SET Payload = Payload || "
+                  "' endret';");
+        ::_exit(0); // the transaction is neither committed nor rolled back
+    }
+    int status = 0;
+    ::waitpid(client, &status, 0);
+    // Hot: the journal's header is complete (the engine writes it in full only before it
+    // changes the store), and the store differs from its committed state.
+    const std::string journal = readFile(folders.store.path() / "PalvoKVX.db-journal");
+    ASSERT_TRUE(journal.size() > 8 && journal[0] != 0);
+    ASSERT_NE(readFile(folders.storeFile()), before);
+}
+
+const std::string totalsOfThreeHundred =
+    "Samtaler: 3  Meldinger: 300  Filer: 0  Filer på server: 0\n";
+const std::set<std::string> threePages = {"(1) .htm", "(2) .htm", "(3) .htm"};
+
+struct HostileCase {
+    const char* name;
+    std::function<void(const Folders&)> prepare;
+    Limits limits;
+    int status;
+    std::string out;
+    std::string err;
+    std::set<std::string> pages;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileStore : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileStore, endsAsStated_leavingWholePagesAndTheStoreFolderAsItWas) {
+    const HostileCase& c = GetParam();
+    Folders folders;
+    c.prepare(folders);
+    const std::string storeBefore = test::folderSnapshot(folders.store.path());
+
+    const Finished finished = finish(start(folders, c.limits), folders);
+    EXPECT_EQ(finished.status, c.status);
+    EXPECT_EQ(finished.out, c.out);
+    EXPECT_EQ(finished.err, c.err);
+    EXPECT_EQ(pagesIn(folders), c.pages);
+    EXPECT_EQ(test::folderSnapshot(folders.store.path()), storeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileStore,
+    ::testing::Values(
+        HostileCase{"viewNamedMessageEntities",
+                    [](const Folders& folders) {
+                        writeStore(folders, std::string(threeConversations) + threeHundredMessages +
+                                                "ALTER TABLE MessageEntities RENAME TO Messages; "
+                                                "CREATE VIEW MessageEntities AS SELECT * FROM "
+                                                "Messages;");
+                    },
+                    {},
+                    0,
+                    totalsOfThreeHundred,
+                    "",
+                    threePages},
+        HostileCase{"damagedIndex",
+                    [](const Folders& folders) {
+                        writeStore(folders, std::string(threeConversations) + threeHundredMessages);
+                        test::hideFromIndex(
+                            folders.storeFile(), "MessageEntities_Contact",
+                            "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
+                            "Direction, Payload) VALUES ('2', 1, 0, 'a'), ('2', 2, 1, 'b');");
+                    },
+                    {},
+                    0,
+                    "Samtaler: 3  Meldinger: 302  Filer: 0  Filer på server: 0\n",
+                    "",
+                    threePages},
+        HostileCase{"malformedByteInOneContactNumber",
+                    [](const Folders& folders) {
+                        writeStore(folders, std::string(threeConversations) + threeHundredMessages +
+                                                "UPDATE MessageEntities SET ContactNumber = "
+                                                "CAST(X'33FF' AS TEXT) WHERE rowid = 3;");
+                    },
+                    {},
+                    0,
+                    "Samtaler: 3  Meldinger: 299  Filer: 0  Filer på server: 0\n",
+                    "",
+                    threePages},
+        HostileCase{"emptyFile",
+                    [](const Folders& folders) { test::writeFile(folders.storeFile(), ""); },
+                    {},
+                    1,
+                    "",
+                    "palvo-export: no such table: ConversationEntities.\n",
+                    {}},
+        HostileCase{"folder",
+                    [](const Folders& folders) { fs::create_directory(folders.storeFile()); },
+                    {},
+                    1,
+                    "",
+                    "palvo-export: Exception raised with messageunable to open database file.\n",
+                    {}},
+        HostileCase{"fifo",
+                    [](const Folders& folders) {
+                        ASSERT_EQ(::mkfifo(folders.storeFile().c_str(), 0600), 0);
+                    },
+                    {},
+                    1,
+                    "",
+                    "palvo-export: Exception raised with messageunable to open database file.\n",
+                    {}},
+        // Rolling the journal back would write to the client's store: the export refuses.
+        HostileCase{"hotJournal",
+                    leaveHotJournal,
+                    {},
+                    1,
+                    "",
+                    "palvo-export: Exception raised with messageattempt to write a readonly "
+                    "database.\n",
+                    {}},
+        // The first page fits below the limit, the second does not.
+        HostileCase{"fileSizeLimit",
+                    [](const Folders& folders) {
+                        writeStore(folders,
+                                   std::string(threeConversations) +
+                                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                       "FROM n WHERE i < 2000) INSERT INTO MessageEntities "
+                                       "(ContactNumber, TimeStampUnixTime, Direction, Payload) "
+                                       "SELECT '2', 1709283600000 + i, 0, 'Melding ' || i FROM n;");
+                    },
+                    {64 * 1024},
+                    1,
+                    "",
+                    "palvo-export: Stream write error.\n",
+                    {"(1) .htm"}}),
+    test::caseName);
+
+// --- A client writing during the export ------------------------------------------------------
+
+const int conversationCount = 2000;
+
+std::string manyConversations(bool wal) {
+    return std::string(wal ? "PRAGMA journal_mode = WAL;" : "") +
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(conversationCount) +
+           ") INSERT INTO ConversationEntities (ContactNumber) SELECT 'c' || i FROM n;"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+           "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+           "AttachmentGroup) SELECT 'c' || (i % " +
+           std::to_string(conversationCount) +
+           " + 1), 1709283600000 + i, i % 2, 'Melding ' || i, CASE WHEN i % 5 = 0 THEN 'g' || "
+           "(i % 3) END FROM n;";
+}
+
+// The client: the sqlite3 shell committing a change of every kind, one commit after the other
+// with a busy timeout of 5 s, until it is stopped; it exits 1 the first time a commit fails.
+pid_t startClient(const Folders& folders) {
+    const pid_t client = ::fork();
+    if (client == 0) {
+        ::setpgid(0, 0); // stopped as a group: no sqlite3 of it goes on writing afterwards
+        ::execlp("sh", "sh", "-c",
+                 "while :; do sqlite3 \"$1\" \"PRAGMA busy_timeout = 5000; BEGIN IMMEDIATE; "
+                 "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
+                 "Payload, AttachmentGroup) VALUES ('c' || (abs(random()) % 2000 + 1), 1, 0, "
+                 "'ny', 'g1'); DELETE FROM MessageEntities WHERE rowid = abs(random()) % 40000; "
+                 "UPDATE MessageEntities SET ContactNumber = 'c' || (abs(random()) % 2000 + 1) "
+                 "WHERE rowid = abs(random()) % 40000; COMMIT;\" >/dev/null || exit 1; done",
+                 "sh", folders.storeFile().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::setpgid(client, client);
+    return client;
+}
+
+class ClientWritingDuringExport : public ::testing::TestWithParam<bool> {};
+
+// In WAL mode the export reads past the client's commits. In rollback-journal mode it never
+// waits for a lock, so a commit it meets between two pages can end it at once with "database is
+// locked"; the client, holding its lock only to commit, never waits for long. No page is torn.
+TEST_P(ClientWritingDuringExport, clientNeverFails_everyPageIsWhole) {
+    const bool wal = GetParam();
+    Folders folders;
+    writeStore(folders, manyConversations(wal));
+    const pid_t client = startClient(folders);
+    std::this_thread::sleep_for(50ms);
+
+    const Finished finished = finish(start(folders), folders);
+    ::kill(-client, SIGTERM);
+    int clientStatus = 0;
+    ::waitpid(client, &clientStatus, 0);
+
+    EXPECT_TRUE(WIFSIGNALED(clientStatus)) << "the client's commit failed";
+    const std::set<std::string> pages = pagesIn(folders);
+    if (wal || finished.status == 0) {
+        EXPECT_EQ(finished.status, 0);
+        EXPECT_EQ(finished.err, "");
+        EXPECT_EQ(pages.size(), static_cast<std::size_t>(conversationCount));
+    } else {
+        // Met while opening the store, or at a later statement.
+        const std::set<std::string> locked = {
+            "palvo-export: Exception raised with messagedatabase is locked.\n",
+            "palvo-export: database is locked.\n"};
+        EXPECT_EQ(finished.status, 1);
+        EXPECT_TRUE(locked.contains(finished.err)) << finished.err;
+        EXPECT_LT(pages.size(), static_cast<std::size_t>(conversationCount));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, ClientWritingDuringExport, ::testing::Bool(),
+                         [](const auto& mode) { return mode.param ? "wal" : "rollback"; });
+
+// --- Killed half way -------------------------------------------------------------------------
+
+TEST(ExportKilled, halfWay_leavesOnlyWholePagesAndTheStoreAsItWas) {
+    Folders folders;
+    writeStore(folders, manyConversations(false));
+    const std::string storeBefore = test::folderSnapshot(folders.store.path());
+    const pid_t child = start(folders);
+    std::error_code none;
+    while (fs::is_empty(folders.exportFolder(), none) || none) {
+        none.clear();
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(20ms);
+    ::kill(child, SIGKILL);
+    const Finished finished = finish(child, folders);
+
+    EXPECT_EQ(finished.status, 128 + SIGKILL);
+    // Until pages are written into unnamed files, a kill in the middle of a page leaves its
+    // temporary file behind; every page file there is whole all the same.
+    const std::set<std::string> pages = pagesIn(folders, true);
+    EXPECT_GT(pages.size(), 0u);
+    EXPECT_LT(pages.size(), static_cast<std::size_t>(conversationCount));
+    EXPECT_EQ(test::folderSnapshot(folders.store.path()), storeBefore);
+}
+
+} // namespace
+} // namespace palvo

@@ -1,0 +1,45 @@
+// What one export run on a fixture store comes to: its error, counters, steps and pages, for
+// comparing the linear plan with the selections per conversation.
+#pragma once
+
+#include "export/ExportRun.h"
+#include "platform/Error.h"
+#include "tests/export/ExportFixture.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace palvo::test {
+
+struct Outcome {
+    std::string error;
+    ExportCounters counters;
+    std::vector<ExportStep> steps;
+    std::string pages; // the export folder's snapshot
+};
+
+// onStep runs at every progress step, after the step is recorded.
+inline Outcome exportWith(MessagePlan plan, StoreFolder& store,
+                          const std::function<void(ExportStep)>& onStep = {}) {
+    TempFolder output;
+    Outcome outcome;
+    ExportSettings settings{utf8(store.folder.path()), utf8(output.path()), fixedClock(),
+                            [&](ExportStep step) {
+                                outcome.steps.push_back(step);
+                                if (onStep)
+                                    onStep(step);
+                            },
+                            plan};
+    try {
+        exportConversations(store.connection, settings, outcome.counters);
+    } catch (const Error& error) {
+        outcome.error = error.what();
+    }
+    if (std::filesystem::exists(output.path() / "Palvo-eksport"))
+        outcome.pages = folderSnapshot(output.path() / "Palvo-eksport");
+    return outcome;
+}
+
+} // namespace palvo::test
