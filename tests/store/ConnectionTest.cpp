@@ -93,34 +93,38 @@ TEST_P(OpenFailure, failsWithEngineMessage_leavesFolderUnchanged_opensOnceCauseI
     EXPECT_EQ(conversationNumbers(connection), (Texts{"4711", "4722"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, OpenFailure,
-    testing::Values(OpenFailureCase{"missingFile", storeName, [](const fs::path&) {},
-                                    "unable to open database file"},
-                    OpenFailureCase{"missingFolder", "gone/PalvoKVX.db", [](const fs::path&) {},
-                                    "unable to open database file"},
-                    OpenFailureCase{"textFile", storeName,
-                                    [](const fs::path& file) {
-                                        std::string text;
-                                        for (int line = 1; line <= 10; ++line)
-                                            text +=
-                                                "Line " + std::to_string(line) +
-                                                " of a text file that is not a message store.\n";
-                                        writeFile(file, text);
-                                    },
-                                    "file is not a database"},
-                    OpenFailureCase{"fewBytes", storeName,
-                                    [](const fs::path& file) { writeFile(file, "hello"); },
-                                    "file is not a database"},
-                    // Opening a FIFO would wait for a writer forever.
-                    OpenFailureCase{
-                        "fifo", storeName,
+std::vector<OpenFailureCase> openFailureCases() {
+    return {
+        OpenFailureCase{"missingFile", storeName, [](const fs::path&) {},
+                        "unable to open database file"},
+        OpenFailureCase{"missingFolder", "gone/PalvoKVX.db", [](const fs::path&) {},
+                        "unable to open database file"},
+        OpenFailureCase{"textFile", storeName,
+                        [](const fs::path& file) {
+                            std::string text;
+                            for (int line = 1; line <= 10; ++line)
+                                text += "Line " + std::to_string(line) +
+                                        " of a text file that is not a message store.\n";
+                            writeFile(file, text);
+                        },
+                        "file is not a database"},
+        OpenFailureCase{"fewBytes", storeName,
+                        [](const fs::path& file) { writeFile(file, "hello"); },
+                        "file is not a database"},
+        OpenFailureCase{"folder", storeName,
+                        [](const fs::path& file) { fs::create_directory(file); },
+                        "unable to open database file"},
+#ifndef _WIN32
+        // Opening a FIFO would wait for a writer forever.
+        OpenFailureCase{"fifo", storeName,
                         [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
                         "unable to open database file"},
-                    OpenFailureCase{"folder", storeName,
-                                    [](const fs::path& file) { fs::create_directory(file); },
-                                    "unable to open database file"}),
-    palvo::test::caseName);
+#endif
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, OpenFailure, testing::ValuesIn(openFailureCases()),
+                         palvo::test::caseName);
 
 TEST(Open, failedOpenClosesTheStoreOpenBefore) {
     TempFolder folder;
