@@ -15,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void click(HWND form, int id) {
-    // As a button tells its parent of a click, whether or not the window is in front.
-    const HWND button = control(form, id);
-    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-}
-
 std::size_t pagesIn(const fs::path& folder) {
     std::size_t pages = 0;
     if (fs::is_directory(folder))
@@ -70,10 +63,14 @@ TEST(ErrorReportWindowTest, storeThatIsNoDatabaseIsReportedInAMessageBoxAndTheWi
     win32::TForm1 form(servicesFor(utf8(appData.path()), utf8(documents.path())), false);
     form.show(SW_SHOWNORMAL);
 
-    MessageBoxAnswerer answerer(formtext::applicationTitle);
+    std::string shown;
+    DialogAnswerer answerer(titled(formtext::applicationTitle), [&shown](HWND box) {
+        shown = staticTexts(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
     click(form.handle(), win32::idButton_Export);
     ASSERT_TRUE(answerer.answered());
-    EXPECT_EQ(answerer.text(), "Exception raised with messagefile is not a database.");
+    EXPECT_EQ(shown, "Exception raised with messagefile is not a database.");
     ASSERT_TRUE(IsWindow(form.handle()));
     EXPECT_TRUE(IsWindowEnabled(form.handle()));
     EXPECT_TRUE(IsWindowEnabled(control(form.handle(), win32::idButton_Close)));

@@ -3,10 +3,8 @@
 #include "platform/Utf16.h"
 #include "win32window/ControlIds.h"
 
-#include <atomic>
 #include <chrono>
 #include <commctrl.h>
-#include <thread>
 
 namespace palvo::test {
 
@@ -84,12 +82,11 @@ std::string panelText(HWND form, int panel) {
     return platform::narrowed(text);
 }
 
-struct MessageBoxAnswerer::State {
-    std::wstring caption;
-    std::atomic<bool> found{false};
-    std::wstring text;
-    std::thread watcher;
-};
+void click(HWND form, int id) {
+    const HWND button = control(form, id);
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
 
 namespace {
 
@@ -99,44 +96,68 @@ BOOL CALLBACK collectStaticText(HWND child, LPARAM into) {
     if (lstrcmpiW(className, L"Static") == 0) {
         wchar_t text[1024] = {};
         GetWindowTextW(child, text, 1024);
-        if (text[0] != L'\0')
-            *reinterpret_cast<std::wstring*>(into) += text;
+        *reinterpret_cast<std::wstring*>(into) += text;
+    }
+    return TRUE;
+}
+
+struct Search {
+    const std::function<bool(HWND)>* matches;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findDialog(HWND window, LPARAM into) {
+    auto& search = *reinterpret_cast<Search*>(into);
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    if (lstrcmpW(className, L"#32770") == 0 && IsWindowVisible(window) &&
+        (*search.matches)(window)) {
+        search.found = window;
+        return FALSE;
     }
     return TRUE;
 }
 
 } // namespace
 
-MessageBoxAnswerer::MessageBoxAnswerer(std::string caption) : state_(std::make_unique<State>()) {
-    state_->caption = platform::widened(caption);
-    State& state = *state_;
-    state.watcher = std::thread([&state] {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            const HWND box = FindWindowW(L"#32770", state.caption.c_str());
-            DWORD owner = 0;
-            if (box && GetWindowThreadProcessId(box, &owner) && owner == GetCurrentProcessId() &&
-                IsWindowVisible(box)) {
-                EnumChildWindows(box, collectStaticText, reinterpret_cast<LPARAM>(&state.text));
-                state.found = true;
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-                return;
+std::string staticTexts(HWND dialog) {
+    std::wstring text;
+    EnumChildWindows(dialog, collectStaticText, reinterpret_cast<LPARAM>(&text));
+    return platform::narrowed(text);
+}
+
+std::function<bool(HWND)> titled(const std::string& title) {
+    return [title](HWND dialog) { return windowText(dialog) == title; };
+}
+
+DialogAnswerer::DialogAnswerer(std::function<bool(HWND)> matches,
+                               std::function<void(HWND)> answer) {
+    const DWORD thread = GetCurrentThreadId();
+    watcher_ =
+        std::thread([this, thread, matches = std::move(matches), answer = std::move(answer)] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (std::chrono::steady_clock::now() < giveUp) {
+                Search search{&matches};
+                EnumThreadWindows(thread, findDialog, reinterpret_cast<LPARAM>(&search));
+                if (search.found) {
+                    answer(search.found);
+                    found_ = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
+        });
 }
 
-MessageBoxAnswerer::~MessageBoxAnswerer() {
-    if (state_->watcher.joinable())
-        state_->watcher.join();
+DialogAnswerer::~DialogAnswerer() {
+    if (watcher_.joinable())
+        watcher_.join();
 }
 
-bool MessageBoxAnswerer::answered() {
-    if (state_->watcher.joinable())
-        state_->watcher.join();
-    text_ = platform::narrowed(state_->text);
-    return state_->found;
+bool DialogAnswerer::answered() {
+    if (watcher_.joinable())
+        watcher_.join();
+    return found_;
 }
 
 void DemoWindowTest::SetUp() {

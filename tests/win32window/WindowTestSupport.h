@@ -7,10 +7,13 @@
 #include "win32window/Unit_FormMain.h"
 #include "win32window/WinHandles.h"
 
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <windows.h>
 
 namespace palvo::test {
@@ -42,25 +45,31 @@ FormServices servicesFor(const std::string& appData, const std::string& document
 std::string windowText(HWND window);
 HWND control(HWND form, int id);
 std::string panelText(HWND form, int panel);
+// As a button tells its parent of a click, whether or not the window is in front.
+void click(HWND form, int id);
 
-// Runs on another thread while this one serves a modal box: waits until a message box of the
-// current process with the caption appears, reads its text and presses its OK button.
-class MessageBoxAnswerer {
+// Answers a modal dialog that this thread is about to show, from another thread: waits until a
+// visible dialog (#32770) of this thread that `matches` appears, then runs `answer` on it (which
+// reads what it shows and presses a button, with messages that the modal loop serves).
+class DialogAnswerer {
 public:
-    explicit MessageBoxAnswerer(std::string caption);
-    ~MessageBoxAnswerer();
-    MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
-    MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
+    DialogAnswerer(std::function<bool(HWND)> matches, std::function<void(HWND)> answer);
+    ~DialogAnswerer();
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
 
-    // Waits for the answer; false when no box came within the time allowed.
+    // Waits for the answer; false when no such dialog came within the time allowed.
     bool answered();
-    const std::string& text() const { return text_; }
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
-    std::string text_;
+    std::thread watcher_;
+    std::atomic<bool> found_{false};
 };
+
+// The texts of a dialog's static controls, joined (a message box's message).
+std::string staticTexts(HWND dialog);
+// The dialog's caption is the title.
+std::function<bool(HWND)> titled(const std::string& title);
 
 // A fresh window on the demo store, writing below its own output folder.
 class DemoWindowTest : public ::testing::Test {
