@@ -5,8 +5,11 @@
 #include "tests/win32window/WindowTestSupport.h"
 #include "win32window/ControlIds.h"
 
+#include <chrono>
+#include <commctrl.h>
 #include <dlgs.h>
 #include <filesystem>
+#include <thread>
 
 namespace palvo::test {
 namespace {
@@ -31,6 +34,44 @@ HWND fileNameBox(HWND dialog) {
             reinterpret_cast<LPARAM>(&edit));
     }
     return edit ? edit : GetDlgItem(dialog, edt1);
+}
+
+HWND descendantOfClass(HWND parent, const wchar_t* windowClass) {
+    struct Search {
+        const wchar_t* windowClass;
+        HWND found;
+    } search{windowClass, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM into) -> BOOL {
+            auto& wanted = *reinterpret_cast<Search*>(into);
+            wchar_t className[32] = {};
+            GetClassNameW(child, className, 32);
+            if (lstrcmpiW(className, wanted.windowClass) != 0)
+                return TRUE;
+            wanted.found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The text of the folder tree's selected item; the tree lives in this process, so its item can
+// be read from any of its threads.
+std::string selectedFolderName(HWND dialog) {
+    const HWND tree = descendantOfClass(dialog, WC_TREEVIEWW);
+    const auto item =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (!tree || !item)
+        return {};
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW request{};
+    request.mask = TVIF_TEXT;
+    request.hItem = item;
+    request.pszText = text;
+    request.cchTextMax = MAX_PATH;
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&request));
+    return platform::narrowed(text);
 }
 
 TEST_F(DemoWindowTest, storeDialogOffersTheStoreFileAndAcceptsATypedNameOfNoFile) {
@@ -62,19 +103,34 @@ TEST_F(DemoWindowTest, storeDialogOffersTheStoreFileAndAcceptsATypedNameOfNoFile
 }
 
 TEST_F(DemoWindowTest, folderDialogOpensCentredOnTheMonitorWithTheOutputFolderPreselected) {
-    const std::string start = utf8(documents_.path());
+    // Away from the temporary folder, whose changes (other tests' files) make the tree of Wine's
+    // dialog refresh that branch and drop the selection.
+    struct OwnFolder {
+        fs::path path = L"C:\\palvo-browse-" + std::to_wstring(GetCurrentProcessId());
+        OwnFolder() { fs::create_directory(path); }
+        ~OwnFolder() { fs::remove(path); }
+    } own;
+    const fs::path& startFolder = own.path;
+    const std::string start = utf8(startFolder);
+    form_->outputPath = start;
     SetErrorMode(0);
     const UINT errorModeBefore = GetErrorMode();
     UINT errorModeMeanwhile = 0;
     HWND owner = nullptr;
     RECT shown{};
-    DialogAnswerer answerer([this](HWND dialog) { return GetWindow(dialog, GW_OWNER) == window_; },
-                            [&](HWND dialog) {
-                                owner = GetWindow(dialog, GW_OWNER);
-                                GetWindowRect(dialog, &shown);
-                                errorModeMeanwhile = GetErrorMode();
-                                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-                            });
+    DialogAnswerer answerer(
+        [this](HWND dialog) { return GetWindow(dialog, GW_OWNER) == window_; },
+        [&](HWND dialog) {
+            owner = GetWindow(dialog, GW_OWNER);
+            GetWindowRect(dialog, &shown);
+            errorModeMeanwhile = GetErrorMode();
+            // The tree is filled and its start folder selected while the dialog settles.
+            const std::string leaf = utf8(startFolder.filename());
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (selectedFolderName(dialog) != leaf && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        });
     click(window_, win32::idButton_FindOutput);
     ASSERT_TRUE(answerer.answered());
     EXPECT_EQ(owner, window_);
@@ -87,7 +143,7 @@ TEST_F(DemoWindowTest, folderDialogOpensCentredOnTheMonitorWithTheOutputFolderPr
     const RECT& area = monitor.rcMonitor;
     EXPECT_LE(std::abs((shown.left - area.left) - (area.right - shown.right)), 1);
     EXPECT_LE(std::abs((shown.top - area.top) - (area.bottom - shown.bottom)), 1);
-    // OK at once chooses what was preselected.
+    // OK, with the selection left as the dialog made it, chooses the preselected folder.
     EXPECT_EQ(form_->outputPath, start);
     EXPECT_EQ(windowText(control(window_, win32::idEditOutput)), start);
 }
