@@ -56,10 +56,10 @@ private:
     void closeWindow() override;
 
     bool endsProgram_;
-    UniqueWindow window_;
     UniqueFont controlFont_;
     UniqueFont headingFont_;
     LogoBitmap logo_;
+    UniqueWindow window_; // destroyed before the fonts and the logo that its controls use
     HWND Panel_Right = nullptr;
     HWND Image1 = nullptr;
     HWND Label1 = nullptr;
