@@ -64,6 +64,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUD
 find_program(PALVO_WINE wine REQUIRED)
 find_program(PALVO_WINEBOOT wineboot REQUIRED)
 find_program(PALVO_WINESERVER wineserver REQUIRED)
+# The window tests need a display: a virtual one (Xvfb) where it is installed.
+find_program(PALVO_XVFB Xvfb)
 set(PALVO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

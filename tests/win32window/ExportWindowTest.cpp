@@ -1,0 +1,103 @@
+// The native main window at work: a click on Export writes the demo store's pages and shows the
+// counts, an error reaches the message box and leaves the window usable, a close request waits
+// for the run, and the built program starts with its window and ends when it closes.
+#include "frontend/FormTexts.h"
+#include "platform/Utf16.h"
+#include "tests/win32window/WindowTestSupport.h"
+#include "win32window/ControlIds.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace palvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t pagesIn(const fs::path& folder) {
+    std::size_t pages = 0;
+    if (fs::is_directory(folder))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            pages += entry.path().extension() == ".htm";
+    return pages;
+}
+
+TEST_F(DemoWindowTest, exportWritesOnePagePerConversationAndShowsTheCounts) {
+    click(window_, win32::idButton_Export);
+    EXPECT_EQ(pagesIn(documents_.path() / "Palvo-eksport"), 4u);
+    EXPECT_TRUE(fs::exists(documents_.path() / "Palvo-eksport" /
+                           pathOf("Kari Nordmann (+4791234567) Nordmann Regnskap AS.htm")));
+    EXPECT_EQ(panelText(window_, 0), "Samtaler: 4");
+    EXPECT_EQ(panelText(window_, 1), "Meldinger: 12");
+    EXPECT_EQ(panelText(window_, 2), "Filer: 4");
+    EXPECT_EQ(panelText(window_, 3), "Filer på server: 1");
+    for (const int id : {win32::idButton_FindDB, win32::idButton_FindOutput, win32::idButton_Export,
+                         win32::idButton_Close})
+        EXPECT_TRUE(IsWindowEnabled(control(window_, id))) << id;
+}
+
+TEST_F(DemoWindowTest, closeRequestDuringTheRunClosesTheWindowOnceTheRunHasEnded) {
+    // Served from inside the run's event processing, which must not destroy the window.
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    click(window_, win32::idButton_Export);
+    EXPECT_FALSE(IsWindow(window_));
+    EXPECT_EQ(form_->handle(), nullptr);
+    EXPECT_EQ(pagesIn(documents_.path() / "Palvo-eksport"), 4u);
+}
+
+TEST_F(DemoWindowTest, closeButtonDestroysTheIdleWindowAndEnterPressesNoButton) {
+    SendMessageW(window_, WM_COMMAND, IDOK, 0); // what the dialog manager sends for Enter
+    EXPECT_EQ(pagesIn(documents_.path() / "Palvo-eksport"), 0u);
+    click(window_, win32::idButton_Close);
+    EXPECT_FALSE(IsWindow(window_));
+}
+
+TEST(ErrorReportWindowTest, storeThatIsNoDatabaseIsReportedInAMessageBoxAndTheWindowGoesOn) {
+    const win32::OleSession ole;
+    TempFolder appData;
+    TempFolder documents;
+    const fs::path storeFolder = appData.path() / "Dalmund" / "Palvo KVX";
+    fs::create_directories(storeFolder);
+    writeFile(storeFolder / "PalvoKVX.db", std::string(4096, 'x'));
+    win32::TForm1 form(servicesFor(utf8(appData.path()), utf8(documents.path())), false);
+    form.show(SW_SHOWNORMAL);
+
+    std::string shown;
+    DialogAnswerer answerer(titled(formtext::applicationTitle), [&shown](HWND box) {
+        shown = staticTexts(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    click(form.handle(), win32::idButton_Export);
+    ASSERT_TRUE(answerer.answered());
+    EXPECT_EQ(shown, "Exception raised with messagefile is not a database.");
+    ASSERT_TRUE(IsWindow(form.handle()));
+    EXPECT_TRUE(IsWindowEnabled(form.handle()));
+    EXPECT_TRUE(IsWindowEnabled(control(form.handle(), win32::idButton_Close)));
+    EXPECT_EQ(panelText(form.handle(), 3), "Filer på server: 0");
+}
+
+// The built program, started as Windows starts it, with arguments that it must ignore.
+TEST(ProgramStartTest, programShowsItsWindowAndEndsWhenTheWindowCloses) {
+    const Process program(PALVO_WINDOW_PROGRAM, "-platform offscreen /x");
+
+    // Wine takes a moment to bring a new process's window up: wait for it, not for a time.
+    const std::wstring caption = L"PalvoKVX for Windows eksport 1.0.0 (20)";
+    HWND window = nullptr;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!window && std::chrono::steady_clock::now() < giveUp) {
+        const HWND found = FindWindowW(L"TForm1", caption.c_str());
+        DWORD owner = 0;
+        if (found && GetWindowThreadProcessId(found, &owner) && owner == program.id() &&
+            IsWindowVisible(found))
+            window = found;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(window);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.exitCode(60000), 0u);
+}
+
+} // namespace
+} // namespace palvo::test
