@@ -18,8 +18,7 @@ AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder)
 
 std::string AttachmentCopies::linkFor(const std::string& serverId, const std::string& fileName) {
     const char separator = platform::pathSeparator;
-    const std::string folder =
-        exportFolder_ + separator + copiesFolder + separator + serverId;
+    const std::string folder = exportFolder_ + separator + copiesFolder + separator + serverId;
     const std::string source = attachmentPath(dbPath_, serverId, fileName);
     const std::string target = folder + separator + fileName;
     platform::createFolders(folder);

@@ -2,8 +2,8 @@
 
 namespace palvo {
 
-Handover::Handover(const std::string& dbPath, const std::string& exportFolder,
-                   bool withAttachments, bool withIndex)
+Handover::Handover(const std::string& dbPath, const std::string& exportFolder, bool withAttachments,
+                   bool withIndex)
     : exportFolder_(exportFolder) {
     if (withAttachments)
         copies_.emplace(dbPath, exportFolder);

@@ -10,9 +10,9 @@ namespace palvo::platform {
 struct FileCopyResult {
     enum class Failure { none, source, target, write };
     Failure failure = Failure::none;
-    int code = 0;             // the system's error code of the failure
-    bool copied = false;      // false without a failure: the target was up to date
-    std::uint64_t bytes = 0;  // bytes copied
+    int code = 0;            // the system's error code of the failure
+    bool copied = false;     // false without a failure: the target was up to date
+    std::uint64_t bytes = 0; // bytes copied
 };
 
 // Copies the regular file (a link counts by its target) to the target path, whose folder must

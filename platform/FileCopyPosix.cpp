@@ -32,8 +32,7 @@ constexpr std::size_t piece = 1 << 20;
 bool sameFile(const struct stat& source, const std::string& target) {
     struct stat existing;
     return ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-           existing.st_size == source.st_size &&
-           existing.st_mtim.tv_sec == source.st_mtim.tv_sec &&
+           existing.st_size == source.st_size && existing.st_mtim.tv_sec == source.st_mtim.tv_sec &&
            existing.st_mtim.tv_nsec == source.st_mtim.tv_nsec;
 }
 
@@ -66,8 +65,8 @@ FileCopyResult copyByLoop(int in, int out, FileCopyResult result) {
             return {Failure::source, errno};
         }
         for (ssize_t done = 0; done < got;) {
-            const ssize_t written = ::write(out, buffer.data() + done,
-                                            static_cast<std::size_t>(got - done));
+            const ssize_t written =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
             if (written < 0) {
                 if (errno == EINTR)
                     continue;

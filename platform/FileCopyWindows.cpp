@@ -63,8 +63,7 @@ FileCopyResult copyFile(const std::string& source, const std::string& target) {
     std::string buffer(1 << 20, '\0');
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(in.handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                        nullptr))
+        if (!::ReadFile(in.handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
             return {Failure::source, lastError()};
         if (got == 0)
             break;
