@@ -21,7 +21,6 @@ std::string AttachmentCopies::linkFor(const std::string& serverId, const std::st
     const std::string folder = exportFolder_ + separator + copiesFolder + separator + serverId;
     const std::string source = attachmentPath(dbPath_, serverId, fileName);
     const std::string target = folder + separator + fileName;
-    platform::createFolders(folder);
     const platform::FileCopyResult copy = platform::copyFile(source, target);
     using Failure = platform::FileCopyResult::Failure;
     switch (copy.failure) {

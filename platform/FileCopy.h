@@ -15,10 +15,11 @@ struct FileCopyResult {
     std::uint64_t bytes = 0; // bytes copied
 };
 
-// Copies the regular file (a link counts by its target) to the target path, whose folder must
-// exist. A target that is a file of the source's size and modification time is left as it is.
-// A failure leaves the target as it was and says what failed: opening or reading the source,
-// creating the copy or putting it in the target's place (target), or writing it (write).
+// Copies the regular file (a link counts by its target) to the target path, making the target's
+// folder with its missing parents. A target that is a file of the source's size and modification
+// time is left as it is. A failure leaves the target as it was and says what failed: opening or
+// reading the source, creating the copy or putting it in the target's place (target), or writing it
+// (write).
 FileCopyResult copyFile(const std::string& source, const std::string& target);
 
 } // namespace palvo::platform

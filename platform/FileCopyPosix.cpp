@@ -2,6 +2,7 @@
 // sendfile keeps them in the kernel where it cannot, and a read/write loop does the rest (and
 // tells which side an error came from). futimens sets the time before the copy is named.
 #include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
 
 #include <cerrno>
@@ -28,6 +29,17 @@ struct Descriptor {
 };
 
 constexpr std::size_t piece = 1 << 20;
+
+// Makes the target's folder; true when it is new, so that nothing can be in it yet.
+bool madeFolderOf(const std::string& target) {
+    const std::string folder = target.substr(0, target.rfind('/'));
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    createFolders(folder);
+    return false;
+}
 
 bool sameFile(const struct stat& source, const std::string& target) {
     struct stat existing;
@@ -90,7 +102,7 @@ FileCopyResult copyFile(const std::string& source, const std::string& target) {
         return {Failure::source, errno};
     if (!S_ISREG(status.st_mode))
         return {Failure::source, EINVAL};
-    if (sameFile(status, target))
+    if (!madeFolderOf(target) && sameFile(status, target))
         return {};
 
     StagedFile copy(target);
@@ -113,6 +125,9 @@ FileCopyResult copyFile(const std::string& source, const std::string& target) {
     const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
     if (::futimens(out, times) != 0)
         return {Failure::write, errno};
+    // A first copy, the common case, is named at once rather than renamed into place.
+    if (const int code = copy.placeAtFreeTarget(); code >= 0)
+        return code == 0 ? result : FileCopyResult{Failure::write, code};
     if (const int code = copy.finish())
         return {Failure::write, code};
     if (const int code = copy.replaceTarget())

@@ -2,6 +2,7 @@
 // (the staged file is already open, so CopyFileExW, which wants a name it makes itself, has no
 // place here); SetFileTime gives the copy the source's time before it is moved into place.
 #include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
 #include "platform/Utf16.h"
 
@@ -53,6 +54,7 @@ FileCopyResult copyFile(const std::string& source, const std::string& target) {
     BY_HANDLE_FILE_INFORMATION status;
     if (in.handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(in.handle, &status))
         return {Failure::source, lastError()};
+    createFolders(folderPart(target));
     if (sameFile(status, target))
         return {};
 

@@ -23,6 +23,12 @@ public:
     int finish(); // names (if unnamed), flushes and closes the temporary file
     int replaceTarget();
 
+    // In place of finish() and replaceTarget() where nothing is at the target: the complete
+    // file gets the target's name in one step, with no temporary name. -1 where that cannot be
+    // done (something is there, or the system has no unnamed files): finish() and
+    // replaceTarget() then do it the usual way.
+    int placeAtFreeTarget();
+
     // The open temporary file between create() and finish() (a file descriptor on POSIX, a
     // HANDLE on Windows), for a writer that hands it to the system itself.
     std::intptr_t handle() const noexcept { return handle_; }
