@@ -282,7 +282,7 @@ TEST(Handover, sourceThatCannotBeReadEndsTheRunNamingIt) {
     EXPECT_TRUE(fs::is_regular_file(folders.exportFolder() / "(2) .htm"));
     EXPECT_FALSE(fs::exists(folders.exportFolder() / "Ola  (3) .htm"));
     EXPECT_EQ(readFile(folders.exportFolder() / "vedlegg" / "s1" / "nr #1.txt"), "nummer en");
-    EXPECT_EQ(test::folderSnapshot(folders.exportFolder() / "vedlegg" / "s4"), "");
+    EXPECT_FALSE(fs::exists(folders.exportFolder() / "vedlegg" / "s4"));
 }
 #endif
 
