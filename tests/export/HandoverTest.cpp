@@ -94,6 +94,14 @@ std::vector<std::string> entryLines(const fs::path& page) {
     return entries;
 }
 
+// The lines as the page encoding writes them (on Windows the system's code page).
+std::vector<std::string> inPageEncoding(const std::vector<std::string>& lines) {
+    std::vector<std::string> encoded;
+    for (const std::string& line : lines)
+        platform::appendInPageEncoding(encoded.emplace_back(), line);
+    return encoded;
+}
+
 // What a browser makes of an href: references first, then percent escapes.
 std::string urlPathOf(const std::string& href) {
     std::string unescaped;
@@ -147,18 +155,19 @@ TEST(Handover, downloadedAttachmentsAreCopiedAndLinkedByRelativeUrls) {
                   "s1\n5\n<dir>\n"
                   "s1/Kvittering mars.pdf\n8\n%PDF-1.4\n"
                   "s1/nr #1.txt\n9\nnummer en\n");
-    EXPECT_EQ(entryLines(folders.exportFolder() / kariPage),
-              (std::vector<std::string>{
-                  "<li><a href=\"vedlegg/s1/Kvittering%20mars.pdf\">Kvittering mars.pdf</a></li>",
-                  "<li><a href=\"vedlegg/s1/nr%20%231.txt\">nr #1.txt</a></li>",
-                  "<li><a href=\"vedlegg/s%202/100%25.txt\">100%.txt</a></li>",
-                  "<li><a href=\"vedlegg/s%202/Blåbær.jpg\">Blåbær.jpg</a></li>",
-                  "<li>Borte.pdf (P&aring; server)</li>", "<li>x.txt (P&aring; server)</li>"}));
+    const std::vector<std::string> kariEntries = {
+        "<li><a href=\"vedlegg/s1/Kvittering%20mars.pdf\">Kvittering mars.pdf</a></li>",
+        "<li><a href=\"vedlegg/s1/nr%20%231.txt\">nr #1.txt</a></li>",
+        "<li><a href=\"vedlegg/s%202/100%25.txt\">100%.txt</a></li>",
+        "<li><a href=\"vedlegg/s%202/Blåbær.jpg\">Blåbær.jpg</a></li>",
+        "<li>Borte.pdf (P&aring; server)</li>",
+        "<li>x.txt (P&aring; server)</li>"};
+    EXPECT_EQ(entryLines(folders.exportFolder() / kariPage), inPageEncoding(kariEntries));
     EXPECT_FALSE(fs::exists(folders.exportFolder() / "x.txt"));
     EXPECT_EQ(entryLines(folders.exportFolder() / "Ola  (3) .htm"),
               std::vector<std::string>{"<li>.. (P&aring; server)</li>"});
     // Each link, resolved against the page's folder, names the copy of its file.
-    const std::vector<std::string> hrefs = hrefsOf(linesOf(folders.exportFolder() / kariPage));
+    const std::vector<std::string> hrefs = hrefsOf(kariEntries);
     ASSERT_EQ(hrefs.size(), folders.downloadedFiles.size());
     for (std::size_t i = 0; i < hrefs.size(); ++i) {
         const fs::path copy = folders.exportFolder() / test::pathOf(urlPathOf(hrefs[i]));
