@@ -4,15 +4,17 @@
 
 namespace palvo::cli {
 
-const char* const usageText = "usage: palvo-export [--store FILE] [--output DIR] [--quiet]\n"
-                              "       palvo-export --help | --version\n";
+const char* const usageText =
+    "usage: palvo-export [--store FILE] [--output DIR] [--with-attachments] [--index] [--quiet]\n"
+    "       palvo-export --help | --version\n";
 
 std::string helpText() {
     return R"(NAME
     palvo-export - export Palvo KVX conversations to HTML pages
 
 SYNOPSIS
-    palvo-export [--store FILE] [--output DIR] [--quiet]
+    palvo-export [--store FILE] [--output DIR] [--with-attachments] [--index]
+                 [--quiet]
     palvo-export --help | --version
 
 DESCRIPTION
@@ -28,6 +30,11 @@ DESCRIPTION
 
         Samtaler: N  Meldinger: N  Filer: N  Filer på server: N
 
+    With --with-attachments a second line on standard error gives the files
+    and bytes copied and the files already up to date:
+
+        Vedlegg kopiert: N (N byte)  Allerede oppdatert: N
+
 OPTIONS
     --store FILE
         The message store. Downloaded attachments are looked up in the folder
@@ -37,6 +44,22 @@ OPTIONS
     --output DIR
         The folder under which "Palvo-eksport" is made, with any missing
         parents. Default: your Documents folder.
+
+    --with-attachments
+        Copies every downloaded attachment that a page links to into
+        "Palvo-eksport/vedlegg/<ServerId>/<FileName>" and links to the copy by
+        a relative URL, so that the export folder keeps its attachments
+        wherever it is moved or zipped. A copy is written in full or not at
+        all and keeps the file's modification time; one already there with
+        the same size and time is not copied again. Attachments still on the
+        server keep their note. A copy that fails ends the export with a
+        message naming the file.
+
+    --index
+        After the last page, writes the overview page "Palvo-eksport/index.htm":
+        one line per page in the order written, with the contact as a link to
+        the page, its numbers of messages and attachments and the UTC times of
+        its first and last entry (none for a page without messages).
 
     --quiet
         No progress line.
@@ -79,6 +102,10 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[at];
         if (argument == "--quiet")
             options.quiet = true;
+        else if (argument == "--with-attachments")
+            options.withAttachments = true;
+        else if (argument == "--index")
+            options.index = true;
         else if (argument == "--help" || argument == "-h")
             options.help = true;
         else if (argument == "--version")

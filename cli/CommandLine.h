@@ -10,6 +10,8 @@ namespace palvo::cli {
 struct Options {
     std::optional<std::string> store;  // the store file; default: where the window finds it
     std::optional<std::string> output; // the output folder; default: the Documents folder
+    bool withAttachments = false;      // downloaded attachments copied beside the pages
+    bool index = false;                // an overview page index.htm
     bool quiet = false;
     bool help = false;
     bool version = false;

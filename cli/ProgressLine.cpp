@@ -7,8 +7,8 @@ constexpr auto redrawInterval = std::chrono::milliseconds(250);
 }
 
 ProgressLine::ProgressLine(std::FILE* terminal, std::int64_t conversations,
-                           const ExportCounters& counters)
-    : terminal_(terminal), conversations_(conversations), counters_(counters) {
+                           const ExportCounters& counters, const CopyTotals* copies)
+    : terminal_(terminal), conversations_(conversations), counters_(counters), copies_(copies) {
 }
 
 void ProgressLine::advance(ExportStep step) {
@@ -26,9 +26,14 @@ void ProgressLine::advance(ExportStep step) {
 void ProgressLine::draw() {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     const double rate = seconds > 0 ? static_cast<double>(messageRows_) / seconds : 0;
-    std::fprintf(terminal_, "\rSamtaler %lld/%lld  Meldinger %d  Filer %d  %.0f meldinger/s\033[K",
+    std::fprintf(terminal_, "\rSamtaler %lld/%lld  Meldinger %d  Filer %d  %.0f meldinger/s",
                  static_cast<long long>(conversationsDone_), static_cast<long long>(conversations_),
                  counters_.countMsg, counters_.countFiles, rate);
+    if (copies_)
+        std::fprintf(terminal_, "  Kopiert %lld (%.1f MB)",
+                     static_cast<long long>(copies_->filesCopied),
+                     static_cast<double>(copies_->bytesCopied) / 1e6);
+    std::fputs("\033[K", terminal_);
     std::fflush(terminal_);
 }
 

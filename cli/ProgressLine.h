@@ -1,7 +1,9 @@
-// The progress line on a terminal: conversations done of all, messages, files and messages
-// per second, redrawn a few times a second.
+// The progress line on a terminal: conversations done of all, messages, files, messages per
+// second and, when attachments are copied, the files and megabytes copied; redrawn a few times
+// a second.
 #pragma once
 
+#include "export/AttachmentCopies.h"
 #include "export/Counters.h"
 #include "export/ExportRun.h"
 
@@ -13,7 +15,9 @@ namespace palvo::cli {
 
 class ProgressLine {
 public:
-    ProgressLine(std::FILE* terminal, std::int64_t conversations, const ExportCounters& counters);
+    // copies: none when attachments are not copied.
+    ProgressLine(std::FILE* terminal, std::int64_t conversations, const ExportCounters& counters,
+                 const CopyTotals* copies = nullptr);
     void advance(ExportStep step);
     void clear();
 
@@ -24,6 +28,7 @@ private:
     std::FILE* terminal_;
     std::int64_t conversations_;
     const ExportCounters& counters_;
+    const CopyTotals* copies_;
     std::int64_t conversationsDone_ = 0;
     std::int64_t messageRows_ = 0;
     Clock::time_point started_ = Clock::now();

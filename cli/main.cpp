@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "cli/ProgressLine.h"
 #include "export/ExportRun.h"
+#include "export/Handover.h"
 #include "frontend/DocumentsFolder.h"
 #include "frontend/ErrorText.h"
 #include "frontend/StoreLocation.h"
@@ -73,10 +74,15 @@ int run(const Options& options) {
 
     ExportCounters counters;
     std::unique_ptr<ProgressLine> line;
+    Handover handover(settings.dbPath, exportFolderOf(settings.outputPath), options.withAttachments,
+                      options.index);
+    if (options.withAttachments || options.index)
+        settings.observer = &handover;
     try {
         if (!options.quiet && standardErrorIsTerminal() && prepareTerminal()) {
-            line = std::make_unique<ProgressLine>(
-                stderr, ConversationSelection(connection).rowCount(), counters);
+            line =
+                std::make_unique<ProgressLine>(stderr, ConversationSelection(connection).rowCount(),
+                                               counters, handover.copyTotals());
         }
         settings.progress = [&line](ExportStep step) {
             if (stopStatus())
@@ -85,6 +91,7 @@ int run(const Options& options) {
                 line->advance(step);
         };
         exportConversations(connection, settings, counters);
+        handover.finish(settings.clock);
     } catch (const Stopped&) {
         if (line)
             line->clear();
@@ -102,6 +109,10 @@ int run(const Options& options) {
     writeOut("Samtaler: " + std::to_string(counters.countConv) + "  Meldinger: " +
              std::to_string(counters.countMsg) + "  Filer: " + std::to_string(counters.countFiles) +
              "  Filer på server: " + std::to_string(counters.countFilesServer) + '\n');
+    if (const CopyTotals* copies = handover.copyTotals())
+        writeError("Vedlegg kopiert: " + std::to_string(copies->filesCopied) + " (" +
+                   std::to_string(copies->bytesCopied) +
+                   " byte)  Allerede oppdatert: " + std::to_string(copies->upToDate) + '\n');
     return 0; // a stop request after the last page found nothing left to stop
 }
 

@@ -1,5 +1,6 @@
 #include "export/ExportRun.h"
 
+#include "export/ExportObserver.h"
 #include "export/MessageBlocks.h"
 #include "export/PageFile.h"
 #include "export/PageFrame.h"
@@ -20,6 +21,10 @@ std::string contactTitle(const std::string& firstName, const std::string& lastNa
     const std::string prefix =
         firstName.empty() && lastName.empty() ? "(" : firstName + " " + lastName + " (";
     return prefix + number + ") " + organization;
+}
+
+std::string exportFolderOf(const std::string& outputPath) {
+    return outputPath + platform::pathSeparator + "Palvo-eksport";
 }
 
 namespace {
@@ -63,8 +68,7 @@ ConversationRows readConversations(Connection& connection) {
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters) {
     counters = ExportCounters{};
-    const std::string exportFolder =
-        settings.outputPath + platform::pathSeparator + "Palvo-eksport";
+    const std::string exportFolder = exportFolderOf(settings.outputPath);
     PageLines pageLines;
     PageFileNames fileNames;
     bool firstPage = true;
@@ -88,7 +92,7 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
         [&rows](const std::string& group, const std::string& contact) {
             return rows->groupSize(group, contact);
         },
-        std::move(isDownloaded));
+        std::move(isDownloaded), settings.observer);
 
     for (const ConversationRow& conversation : conversations.rows) {
         pageLines.clear();
@@ -106,8 +110,10 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
             // Temporary files that a run killed while writing a page left behind go first.
             if (std::exchange(firstPage, false))
                 platform::removeStaleStagedFiles(exportFolder);
-            writePageFile(exportFolder + platform::pathSeparator + fileNames.nameFor(title),
-                          pageLines);
+            const std::string fileName = fileNames.nameFor(title);
+            writePageFile(exportFolder + platform::pathSeparator + fileName, pageLines);
+            if (settings.observer)
+                settings.observer->pageWritten(title, fileName);
         }
         settings.progress(ExportStep::conversation);
     }

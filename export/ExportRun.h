@@ -12,6 +12,10 @@
 namespace palvo {
 
 class Connection;
+class ExportObserver;
+
+// The export folder "Palvo-eksport" under the output folder.
+std::string exportFolderOf(const std::string& outputPath);
 
 // The contact's display text: "F L (N) O", or "(N) O" without names.
 std::string contactTitle(const std::string& firstName, const std::string& lastName,
@@ -26,6 +30,7 @@ struct ExportSettings {
     std::function<void(ExportStep)> progress = [](ExportStep) {
     };                                      // after every row and conversation
     MessagePlan plan = MessagePlan::linear; // both give the same pages
+    ExportObserver* observer = nullptr;     // none: the pages alone
 };
 
 // Runs the export on an open connection. The counters are reset first and raised as pages are

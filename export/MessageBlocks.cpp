@@ -1,5 +1,6 @@
 #include "export/MessageBlocks.h"
 
+#include "export/ExportObserver.h"
 #include "export/ExportRun.h"
 #include "export/HtmlEscape.h"
 #include "export/TimeStamp.h"
@@ -42,6 +43,8 @@ bool isSinglePathComponent(const std::string& name) {
            name != "..";
 }
 
+} // namespace
+
 // The path as a file: address resolves it back to the stored bytes. A browser reads "%" as an
 // escape, "#" as a fragment and "?" as a query, takes "\" for "/" where that is no separator,
 // drops line breaks and tabs, strips a blank at the end and replaces bytes that are not UTF-8:
@@ -73,8 +76,6 @@ std::string linkTarget(std::string_view path) {
     return target;
 }
 
-} // namespace
-
 std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
                            std::string_view fileName) {
     const char separator = platform::pathSeparator;
@@ -89,9 +90,10 @@ std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
 }
 
 MessageBlocks::MessageBlocks(std::string dbPath, const Clock& clock, ExportCounters& counters,
-                             GroupSizeOf groupSize, AttachmentTest downloaded)
+                             GroupSizeOf groupSize, AttachmentTest downloaded,
+                             ExportObserver* observer)
     : dbPath_(std::move(dbPath)), clock_(clock), counters_(counters),
-      groupSize_(std::move(groupSize)), downloaded_(std::move(downloaded)) {
+      groupSize_(std::move(groupSize)), downloaded_(std::move(downloaded)), observer_(observer) {
 }
 
 void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines) {
@@ -99,8 +101,16 @@ void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pa
     const std::string fileName = row.asText("Filename");
     if (isSinglePathComponent(serverId) && isSinglePathComponent(fileName) &&
         downloaded_(serverId, fileName)) {
-        std::string& line = pageLines.add("<li><a href=\"file:");
-        appendHtmlEscaped(line, linkTarget(attachmentPath(dbPath_, serverId, fileName)));
+        std::optional<std::string> link;
+        if (observer_)
+            link = observer_->attachmentLink(serverId, fileName);
+        std::string& line = pageLines.add("<li><a href=\"");
+        if (link) {
+            appendHtmlEscaped(line, *link);
+        } else {
+            line += "file:";
+            appendHtmlEscaped(line, linkTarget(attachmentPath(dbPath_, serverId, fileName)));
+        }
         line += "\">";
         appendHtmlEscaped(line, fileName);
         line += "</a></li>";
@@ -130,7 +140,8 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
         clock_.appendDateAndTime(line, time);
         line += "<br>";
     }
-    if (!row.asTextView("FileName").empty()) {
+    const bool attachment = !row.asTextView("FileName").empty();
+    if (attachment) {
         appendAttachmentEntry(row, pageLines);
         ++counters_.countFiles;
     } else {
@@ -139,6 +150,8 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
         line += "</p>";
         ++counters_.countMsg;
     }
+    if (observer_)
+        observer_->entryWritten(row, attachment);
     if (groupPos_ == groupSize) {
         pageLines.add("</div>") += closingSuffix(direction);
         groupPos_ = 1;

@@ -14,6 +14,7 @@
 namespace palvo {
 
 class ColumnReader;
+class ExportObserver;
 class MessageRows;
 enum class ExportStep;
 
@@ -26,6 +27,10 @@ using GroupSizeOf =
 using AttachmentTest =
     std::function<bool(const std::string& serverId, const std::string& fileName)>;
 
+// The path or URL as an href carries it: every byte that a browser would read otherwise (an
+// escape, a fragment, a query, a separator, dropped or replaced) percent-encoded.
+std::string linkTarget(std::string_view path);
+
 // The path of an attachment's file: the store folder, "Downloaded", ServerId and FileName,
 // joined as text.
 std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
@@ -36,7 +41,8 @@ std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
 class MessageBlocks {
 public:
     MessageBlocks(std::string dbPath, const Clock& clock, ExportCounters& counters,
-                  GroupSizeOf groupSize, AttachmentTest downloaded);
+                  GroupSizeOf groupSize, AttachmentTest downloaded,
+                  ExportObserver* observer = nullptr);
 
     // Appends what one message row writes, reading its columns in the order the rules need
     // them, so a missing column or a bad time stamp fails where it is first needed.
@@ -53,6 +59,7 @@ private:
     ExportCounters& counters_;
     GroupSizeOf groupSize_;
     AttachmentTest downloaded_;
+    ExportObserver* observer_;
     std::int32_t groupPos_ = 1;
 };
 

@@ -40,11 +40,15 @@ std::string withoutTrailingStops(std::string text) {
 }
 
 [[noreturn]] void raiseCannotCreate(const std::string& path, int code) {
-    throw Error("Cannot create file \"" + platform::absolutePath(path) + "\". " +
-                withoutTrailingStops(platform::systemErrorText(code)));
+    throw Error(fileErrorText("Cannot create", path, code));
 }
 
 } // namespace
+
+std::string fileErrorText(const std::string& action, const std::string& path, int code) {
+    return action + " file \"" + platform::absolutePath(path) + "\". " +
+           withoutTrailingStops(platform::systemErrorText(code));
+}
 
 std::string PageFileNames::nameFor(const std::string& contactTitle) {
     const std::string stem = replacedForFileName(contactTitle);

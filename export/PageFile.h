@@ -22,6 +22,10 @@ private:
     std::unordered_set<std::string> used_; // names as the file system compares them
 };
 
+// "<action> file "<absolute path>". <the system's reason>", the reason without the full stop and
+// line break it may end in: the form of every error about one file.
+std::string fileErrorText(const std::string& action, const std::string& path, int code);
+
 // Writes the page to the path, in the page encoding, every line ending in CR LF. A page there
 // is replaced where it could have been written in place, and keeps its permissions; a link
 // there is replaced, not followed. Raises "Cannot create file "%s". %s" or "Stream write

@@ -51,10 +51,14 @@ const std::string& logoLine() {
 
 } // namespace
 
-void appendPageHead(PageLines& lines) {
+void appendHeadWithLogo(PageLines& lines) {
     for (const char* line : headBeforeLogo)
         lines.add(line);
     lines.add(logoLine());
+}
+
+void appendPageHead(PageLines& lines) {
+    appendHeadWithLogo(lines);
     lines.add("<br><h1>&nbsp; Din samtale med</h1>");
 }
 

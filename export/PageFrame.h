@@ -12,6 +12,10 @@ namespace palvo {
 // The 30 lines of the page head, the logo included.
 void appendPageHead(PageLines& lines);
 
+// The page head up to the logo line, which opens the paragraph of the heading: a page of
+// another kind with the same look goes on from there with a caption of its own.
+void appendHeadWithLogo(PageLines& lines);
+
 // The two heading lines naming the contact.
 void appendHeading(PageLines& lines, const std::string& contactTitle);
 

@@ -141,6 +141,18 @@ int StagedFile::finish() {
     return ::close(descriptor) == 0 ? 0 : errno;
 }
 
+int StagedFile::placeAtFreeTarget() {
+    if (!temporary_.empty() || handle_ < 0)
+        return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return -1;
+    placed_ = true;
+    const int descriptor = handle_;
+    handle_ = -1;
+    return ::close(descriptor) == 0 ? 0 : errno;
+}
+
 int StagedFile::replaceTarget() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         return errno;

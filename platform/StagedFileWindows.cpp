@@ -106,6 +106,11 @@ int StagedFile::finish() {
     return ::CloseHandle(file) ? 0 : lastError();
 }
 
+// The temporary file has a name from the start here, so it is always moved.
+int StagedFile::placeAtFreeTarget() {
+    return -1;
+}
+
 int StagedFile::replaceTarget() {
     const std::wstring target = systemPath(target_);
     if (target.empty())

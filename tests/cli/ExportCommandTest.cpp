@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -162,6 +165,72 @@ TEST(ExportCommand, pageThatCannotBeCreatedIsReportedWithItsPath) {
     EXPECT_EQ(finished.err, "palvo-export: Cannot create file \"" + folders.exportFolder() +
                                 separator + "(1) .htm\". " + reason(folderInTheWay) + ".\n");
 }
+
+// Two conversations with a downloaded attachment each; the second is large.
+const char* const twoAttachments =
+    "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');"
+    "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+    "FileName, ServerId) VALUES ('1', 1709283600000, 0, 'f', 'liten.txt', 's1'),"
+    "('2', 1709283660000, 1, 'f', 'stor.bin', 's2');";
+
+TEST(ExportCommand, withAttachmentsReportsTheCopiesOnStandardError) {
+    CommandFolders folders;
+    test::FixtureStore(folders.storeFile()).run(twoAttachments);
+    test::writeFile(folders.store.path() / "Downloaded" / "s1" / "liten.txt", "liten");
+    test::writeFile(folders.store.path() / "Downloaded" / "s2" / "stor.bin", "stor fil");
+    const std::vector<std::string> arguments = {"--store",
+                                                folders.storeFile(),
+                                                "--output",
+                                                test::utf8(folders.output.path()),
+                                                "--with-attachments",
+                                                "--index"};
+    const Finished first = run(arguments);
+    const Finished second = run(arguments);
+
+    for (const Finished& finished : {first, second}) {
+        EXPECT_EQ(finished.status, 0);
+        EXPECT_EQ(finished.out, "Samtaler: 2  Meldinger: 0  Filer: 2  Filer på server: 0\n");
+    }
+    EXPECT_EQ(first.err, "Vedlegg kopiert: 2 (13 byte)  Allerede oppdatert: 0\n");
+    EXPECT_EQ(second.err, "Vedlegg kopiert: 0 (0 byte)  Allerede oppdatert: 2\n");
+    EXPECT_TRUE(fs::is_regular_file(test::pathOf(folders.exportFolder()) / "index.htm"));
+    EXPECT_EQ(readFile(test::pathOf(folders.exportFolder()) / "vedlegg" / "s2" / "stor.bin"),
+              "stor fil");
+}
+
+#ifndef _WIN32
+// A full disk as the command sees it: a file size limit that the first page and its copy fit
+// under and the second copy does not.
+TEST(ExportCommand, copyThatFailsEndsTheRunNamingTheFileAndKeepsWhatWasWritten) {
+    CommandFolders folders;
+    test::FixtureStore(folders.storeFile()).run(twoAttachments);
+    test::writeFile(folders.store.path() / "Downloaded" / "s1" / "liten.txt", "liten");
+    test::writeFile(folders.store.path() / "Downloaded" / "s2" / "stor.bin",
+                    std::string(2 << 20, 's'));
+    test::TempFolder streams;
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 512 * 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto child = start({"--store", folders.storeFile(), "--output",
+                              test::utf8(folders.output.path()), "--with-attachments"},
+                             streams.path());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    const Finished finished = wait(*child, streams.path());
+
+    const fs::path exportFolder = test::pathOf(folders.exportFolder());
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.err, "palvo-export: Cannot write file \"" + folders.exportFolder() +
+                                "/vedlegg/s2/stor.bin\". " + reason(EFBIG) + ".\n");
+    EXPECT_TRUE(fs::is_regular_file(exportFolder / "(1) .htm"));
+    EXPECT_FALSE(fs::exists(exportFolder / "(2) .htm"));
+    EXPECT_EQ(test::folderSnapshot(exportFolder / "vedlegg"),
+              "s1\n5\n<dir>\ns1/liten.txt\n5\nliten\ns2\n5\n<dir>\n");
+}
+#endif
 
 struct Arguments {
     const char* name;

@@ -1,0 +1,25 @@
+// A file copied whole or not at all: the copy is staged beside its target like a page and
+// renamed into place, and it keeps the source's modification time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace palvo::platform {
+
+struct FileCopyResult {
+    enum class Failure { none, source, target, write };
+    Failure failure = Failure::none;
+    int code = 0;            // the system's error code of the failure
+    bool copied = false;     // false without a failure: the target was up to date
+    std::uint64_t bytes = 0; // bytes copied
+};
+
+// Copies the regular file (a link counts by its target) to the target path, making the target's
+// folder with its missing parents. A target that is a file of the source's size and modification
+// time is left as it is. A failure leaves the target as it was and says what failed: opening or
+// reading the source, creating the copy or putting it in the target's place (target), or writing it
+// (write).
+FileCopyResult copyFile(const std::string& source, const std::string& target);
+
+} // namespace palvo::platform

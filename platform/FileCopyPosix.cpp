@@ -1,0 +1,138 @@
+// The copy on POSIX: copy_file_range lets the file system share or move the blocks itself,
+// sendfile keeps them in the kernel where it cannot, and a read/write loop does the rest (and
+// tells which side an error came from). futimens sets the time before the copy is named.
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+#include "platform/StagedFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace palvo::platform {
+
+namespace {
+
+using Failure = FileCopyResult::Failure;
+
+struct Descriptor {
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+constexpr std::size_t piece = 1 << 20;
+
+// Makes the target's folder; true when it is new, so that nothing can be in it yet.
+bool madeFolderOf(const std::string& target) {
+    const std::string folder = target.substr(0, target.rfind('/'));
+    if (::mkdir(folder.c_str(), 0777) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    createFolders(folder);
+    return false;
+}
+
+bool sameFile(const struct stat& source, const std::string& target) {
+    struct stat existing;
+    return ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+           existing.st_size == source.st_size && existing.st_mtim.tv_sec == source.st_mtim.tv_sec &&
+           existing.st_mtim.tv_nsec == source.st_mtim.tv_nsec;
+}
+
+// Kernel-side copying until the end of the source; false when it stopped short for any reason,
+// with both file offsets where it stopped, for the loop to go on from there.
+template <typename Step>
+bool copiedInKernel(int in, int out, std::uint64_t& bytes, Step step) {
+    for (;;) {
+        const ssize_t moved = step(in, out);
+        if (moved == 0)
+            return true;
+        if (moved < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += static_cast<std::uint64_t>(moved);
+    }
+}
+
+FileCopyResult copyByLoop(int in, int out, FileCopyResult result) {
+    std::string buffer(piece, '\0');
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0)
+            return result;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return {Failure::source, errno};
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return {Failure::write, errno};
+            }
+            done += written;
+        }
+        result.bytes += static_cast<std::uint64_t>(got);
+    }
+}
+
+} // namespace
+
+FileCopyResult copyFile(const std::string& source, const std::string& target) {
+    if (source.find('\0') != std::string::npos)
+        return {Failure::source, ENOENT};
+    // Not blocking: a named pipe in the folder must not hang the run.
+    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status;
+    if (in.fd < 0 || ::fstat(in.fd, &status) != 0)
+        return {Failure::source, errno};
+    if (!S_ISREG(status.st_mode))
+        return {Failure::source, EINVAL};
+    if (!madeFolderOf(target) && sameFile(status, target))
+        return {};
+
+    StagedFile copy(target);
+    if (const int code = copy.create())
+        return {Failure::target, code};
+    const int out = static_cast<int>(copy.handle());
+    FileCopyResult result{Failure::none, 0, true, 0};
+    const bool inKernel =
+        copiedInKernel(in.fd, out, result.bytes,
+                       [](int from, int to) {
+                           return ::copy_file_range(from, nullptr, to, nullptr, piece, 0);
+                       }) ||
+        copiedInKernel(in.fd, out, result.bytes,
+                       [](int from, int to) { return ::sendfile(to, from, nullptr, piece); });
+    if (!inKernel) {
+        result = copyByLoop(in.fd, out, result);
+        if (result.failure != Failure::none)
+            return result;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
+    if (::futimens(out, times) != 0)
+        return {Failure::write, errno};
+    // A first copy, the common case, is named at once rather than renamed into place.
+    if (const int code = copy.placeAtFreeTarget(); code >= 0)
+        return code == 0 ? result : FileCopyResult{Failure::write, code};
+    if (const int code = copy.finish())
+        return {Failure::write, code};
+    if (const int code = copy.replaceTarget())
+        return {Failure::target, code};
+    return result;
+}
+
+} // namespace palvo::platform

@@ -1,0 +1,86 @@
+// The copy on Windows: read from the source and written into the staged file in large pieces
+// (the staged file is already open, so CopyFileExW, which wants a name it makes itself, has no
+// place here); SetFileTime gives the copy the source's time before it is moved into place.
+#include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
+#include "platform/StagedFile.h"
+#include "platform/Utf16.h"
+
+#include <string_view>
+#include <windows.h>
+
+namespace palvo::platform {
+
+namespace {
+
+using Failure = FileCopyResult::Failure;
+
+struct Handle {
+    explicit Handle(HANDLE value) : handle(value) {}
+    ~Handle() {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE handle;
+};
+
+int lastError() {
+    return static_cast<int>(::GetLastError());
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& source, const std::string& target) {
+    WIN32_FILE_ATTRIBUTE_DATA existing;
+    const std::wstring name = systemPath(target);
+    return !name.empty() &&
+           ::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &existing) &&
+           !(existing.dwFileAttributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+           existing.nFileSizeHigh == source.nFileSizeHigh &&
+           existing.nFileSizeLow == source.nFileSizeLow &&
+           ::CompareFileTime(&existing.ftLastWriteTime, &source.ftLastWriteTime) == 0;
+}
+
+} // namespace
+
+FileCopyResult copyFile(const std::string& source, const std::string& target) {
+    const std::wstring name = systemPath(source);
+    if (name.empty())
+        return {Failure::source, ERROR_INVALID_NAME};
+    const Handle in(::CreateFileW(name.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    BY_HANDLE_FILE_INFORMATION status;
+    if (in.handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(in.handle, &status))
+        return {Failure::source, lastError()};
+    createFolders(folderPart(target));
+    if (sameFile(status, target))
+        return {};
+
+    StagedFile copy(target);
+    if (const int code = copy.create())
+        return {Failure::target, code};
+    FileCopyResult result{Failure::none, 0, true, 0};
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(in.handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+            return {Failure::source, lastError()};
+        if (got == 0)
+            break;
+        if (const int code = copy.write(std::string_view(buffer.data(), got)))
+            return {Failure::write, code};
+        result.bytes += got;
+    }
+    if (!::SetFileTime(reinterpret_cast<HANDLE>(copy.handle()), nullptr, nullptr,
+                       &status.ftLastWriteTime))
+        return {Failure::write, lastError()};
+    if (const int code = copy.finish())
+        return {Failure::write, code};
+    if (const int code = copy.replaceTarget())
+        return {Failure::target, code};
+    return result;
+}
+
+} // namespace palvo::platform
