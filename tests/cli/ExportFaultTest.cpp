@@ -37,8 +37,7 @@ struct Limits {
 };
 
 // Starts palvo-export on the folders, its output going to files. A file-size limit is set in
-// the child alone; the command does not ignore SIGXFSZ itself, so the child starts with it
-// ignored and the limit shows as a failed write.
+// the child alone; the command ignores SIGXFSZ itself, so the limit shows as a failed write.
 pid_t start(const Folders& folders, Limits limits = {}) {
     std::vector<std::string> arguments = {PALVO_EXPORT_COMMAND,           "--store",
                                           folders.storeFile().string(),   "--output",
@@ -56,7 +55,6 @@ pid_t start(const Folders& folders, Limits limits = {}) {
         if (limits.fileSize != RLIM_INFINITY) {
             const rlimit limit{limits.fileSize, limits.fileSize};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::signal(SIGXFSZ, SIG_IGN);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -354,8 +352,8 @@ TEST(ExportKilled, halfWay_leavesOnlyWholePagesAndTheStoreAsItWas) {
     const Finished finished = finish(child, folders);
 
     EXPECT_EQ(finished.status, 128 + SIGKILL);
-    // Until pages are written into unnamed files, a kill in the middle of a page leaves its
-    // temporary file behind; every page file there is whole all the same.
+    // A page is written unnamed and named only just before it is put in place: a kill in that
+    // moment leaves the name, which the next run removes. Every page there is whole.
     const std::set<std::string> pages = pagesIn(folders, true);
     EXPECT_GT(pages.size(), 0u);
     EXPECT_LT(pages.size(), static_cast<std::size_t>(conversationCount));
