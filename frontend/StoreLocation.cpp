@@ -1,5 +1,6 @@
 #include "frontend/StoreLocation.h"
 
+#include "frontend/FormTexts.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 
@@ -15,7 +16,7 @@ std::string clientFolderUnder(const std::string& base) {
 } // namespace
 
 std::string storeFileIn(const std::string& dbPath) {
-    return dbPath + platform::pathSeparator + "PalvoKVX.db";
+    return dbPath + platform::pathSeparator + formtext::storeFileName;
 }
 
 StoreLocation clientStoreLocation(const std::string& appDataFolder,
