@@ -29,6 +29,9 @@ std::string exportFolderOf(const std::string& outputPath) {
 
 namespace {
 
+// A long page goes to its file in pieces of this many lines as it is built.
+constexpr std::size_t linesPerPiece = 4096;
+
 struct ConversationRow {
     std::string firstName;
     std::string lastName;
@@ -101,17 +104,22 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
             contactTitle(conversation.firstName, conversation.lastName, conversation.contactNumber,
                          conversation.organization);
         if (!conversation.contactNumber.empty()) {
+            const std::string fileName = fileNames.nameFor(title);
+            // Temporary files that a run killed while writing a page left behind go first.
+            PageFileWriter page(exportFolder + platform::pathSeparator + fileName,
+                                [&exportFolder, &firstPage] {
+                                    platform::createFolders(exportFolder);
+                                    if (std::exchange(firstPage, false))
+                                        platform::removeStaleStagedFiles(exportFolder);
+                                });
+            const PageLines::HandOver handOver(
+                pageLines, linesPerPiece, [&page](const PageLines& lines) { page.write(lines); });
             appendHeading(pageLines, title);
             ++counters.countConv;
             AddMessageBlocks(blocks, *rows, conversation.contactNumber, settings.progress,
                              pageLines);
             appendFooter(pageLines, settings.clock);
-            platform::createFolders(exportFolder);
-            // Temporary files that a run killed while writing a page left behind go first.
-            if (std::exchange(firstPage, false))
-                platform::removeStaleStagedFiles(exportFolder);
-            const std::string fileName = fileNames.nameFor(title);
-            writePageFile(exportFolder + platform::pathSeparator + fileName, pageLines);
+            page.finish(pageLines);
             if (settings.observer)
                 settings.observer->pageWritten(title, fileName);
         }

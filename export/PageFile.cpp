@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::size_t maximumNameBytes = 255;
 
+// Encoded lines go to the file in pieces of some 64 KiB.
+constexpr std::size_t piece = 64 * 1024;
+
 std::string replacedForFileName(const std::string& title) {
     std::string name = title;
     for (char& c : name) {
@@ -62,28 +65,50 @@ std::string PageFileNames::nameFor(const std::string& contactTitle) {
     }
 }
 
-void writePageFile(const std::string& path, const PageLines& lines) {
-    platform::StagedFile file(path);
-    if (const int code = file.create())
-        raiseCannotCreate(path, code);
-    // In the page encoding, every line ending in CR LF, written in pieces of some 64 KiB
-    // so that no page needs a buffer of its own size.
-    constexpr std::size_t piece = 64 * 1024;
-    std::string bytes(platform::pagePreamble());
-    bytes.reserve(piece + 4096);
+PageFileWriter::PageFileWriter(std::string path, std::function<void()> prepare)
+    : path_(std::move(path)), prepare_(std::move(prepare)), file_(path_) {
+}
+
+void PageFileWriter::create() {
+    created_ = true;
+    if (prepare_)
+        prepare_();
+    createError_ = file_.create();
+    bytes_.reserve(piece + 4096);
+    bytes_ = platform::pagePreamble();
+}
+
+// In the page encoding, every line ending in CR LF. After a failure the page is still built
+// to its end, as it would be if it were written only then: nothing more goes to the file.
+void PageFileWriter::write(const PageLines& lines) {
+    if (!created_)
+        create();
+    if (createError_ || writeFailed_)
+        return;
     for (const std::string& line : lines) {
-        platform::appendInPageEncoding(bytes, line);
-        bytes += "\r\n";
-        if (bytes.size() >= piece) {
-            if (file.write(bytes) != 0)
-                throw Error("Stream write error");
-            bytes.clear();
+        platform::appendInPageEncoding(bytes_, line);
+        bytes_ += "\r\n";
+        if (bytes_.size() >= piece) {
+            writeFailed_ = file_.write(bytes_) != 0;
+            bytes_.clear();
+            if (writeFailed_)
+                return;
         }
     }
-    if (file.write(bytes) != 0 || file.finish() != 0)
+}
+
+void PageFileWriter::finish(const PageLines& lines) {
+    write(lines);
+    if (createError_)
+        raiseCannotCreate(path_, createError_);
+    if (writeFailed_ || file_.write(bytes_) != 0 || file_.finish() != 0)
         throw Error("Stream write error");
-    if (const int code = file.replaceTarget())
-        raiseCannotCreate(path, code);
+    if (const int code = file_.replaceTarget())
+        raiseCannotCreate(path_, code);
+}
+
+void writePageFile(const std::string& path, const PageLines& lines) {
+    PageFileWriter(path).finish(lines);
 }
 
 } // namespace palvo

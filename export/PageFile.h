@@ -3,7 +3,9 @@
 #pragma once
 
 #include "export/PageFrame.h"
+#include "platform/StagedFile.h"
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -25,6 +27,33 @@ private:
 // "<action> file "<absolute path>". <the system's reason>", the reason without the full stop and
 // line break it may end in: the form of every error about one file.
 std::string fileErrorText(const std::string& action, const std::string& path, int code);
+
+// A page file written while its page is built: a long page hands its lines on in pieces
+// (PageLines::HandOver) and the file is created at the first of them, or at finish(). It takes
+// its name only when complete. A failure on the way is raised by finish(), once the whole page
+// is built, as the failure of writing it in one piece.
+class PageFileWriter {
+public:
+    // The preparation (making the folder, say) runs just before the file is created.
+    explicit PageFileWriter(std::string path, std::function<void()> prepare = {});
+
+    void write(const PageLines& lines);
+
+    // Writes the last lines and puts the page in place. Raises "Cannot create file "%s". %s" or
+    // "Stream write error"; on failure a file already at the path stays as it was.
+    void finish(const PageLines& lines);
+
+private:
+    void create();
+
+    std::string path_;
+    std::function<void()> prepare_;
+    platform::StagedFile file_;
+    std::string bytes_; // the encoded lines not yet written
+    bool created_ = false;
+    int createError_ = 0;
+    bool writeFailed_ = false;
+};
 
 // Writes the page to the path, in the page encoding, every line ending in CR LF. A page there
 // is replaced where it could have been written in place, and keeps its permissions; a link

@@ -1,9 +1,11 @@
 // The lines of the page being built, in order. Clearing keeps the lines' storage, so that
-// building thousands of pages does not allocate every line anew.
+// building thousands of pages does not allocate every line anew. A long page can hand its
+// lines on in pieces while it grows, so that it is never held whole.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -20,8 +22,34 @@ public:
     PageLines() = default;
     PageLines(std::initializer_list<std::string> lines) : lines_(lines), size_(lines.size()) {}
 
+    using Receiver = std::function<void(const PageLines&)>;
+
+    // While it lives, the lines gathered so far go to the receiver and are cleared whenever
+    // there are as many as asked for and another line is added: a line is handed on only once
+    // the next one begins, when nothing more is appended to it.
+    class HandOver {
+    public:
+        HandOver(PageLines& lines, std::size_t every, Receiver receiver) : lines_(lines) {
+            lines_.handOverAt_ = every;
+            lines_.receiver_ = std::move(receiver);
+        }
+        ~HandOver() {
+            lines_.handOverAt_ = noHandOver;
+            lines_.receiver_ = nullptr;
+        }
+        HandOver(const HandOver&) = delete;
+        HandOver& operator=(const HandOver&) = delete;
+
+    private:
+        PageLines& lines_;
+    };
+
     // A new line at the end, beginning with the text; append the rest to it.
     std::string& add(std::string_view text = {}) {
+        if (size_ == handOverAt_) {
+            receiver_(*this);
+            size_ = 0;
+        }
         if (size_ == lines_.size())
             lines_.emplace_back();
         std::string& line = lines_[size_++];
@@ -47,8 +75,12 @@ public:
     }
 
 private:
+    static constexpr std::size_t noHandOver = static_cast<std::size_t>(-1);
+
     std::vector<std::string> lines_;
     std::size_t size_ = 0;
+    std::size_t handOverAt_ = noHandOver;
+    Receiver receiver_;
 };
 
 } // namespace palvo

@@ -13,6 +13,12 @@
 
 namespace palvo {
 
+namespace {
+
+constexpr std::int64_t mappedBytes = std::int64_t{1} << 40;
+
+} // namespace
+
 void Connection::Closer::operator()(sqlite3* handle) const noexcept {
     sqlite3_close_v2(handle);
 }
@@ -43,6 +49,10 @@ void Connection::open(const std::string& path) {
     if (opened != SQLITE_OK)
         raiseEngineError(raw);
     sqlite3_extended_result_codes(raw, 1);
+    // The store's pages are read from the system's file cache through a mapping instead of
+    // being copied into the engine's own cache one read at a time; the engine caps the size at
+    // what it was built for and reads the rest as before. Mapped read-only: nothing can write.
+    Statement(raw, "PRAGMA mmap_size = " + std::to_string(mappedBytes)).step();
 
     // The engine reads the schema lazily; doing it now makes a file of another kind or a store
     // locked against readers fail the open instead of the first selection. There is no busy

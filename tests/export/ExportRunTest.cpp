@@ -453,6 +453,53 @@ TEST(ExportRun, damagedConversationTableEndsRunAfterThePagesOfTheRowsBeforeIt) {
     EXPECT_EQ(files.count("(2000) .htm"), 0u);
 }
 
+// Some 15,000 lines: the page goes to its file in pieces while it is built.
+const char* const longConversation = R"sql(
+INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)
+INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload)
+    SELECT '1', 1709283600000 + i * 1000, 0, 'melding ' || i FROM n;
+)sql";
+
+TEST(ExportRun, longPageIsWrittenWhole) {
+    ExportFolders folders(longConversation);
+    folders.run();
+
+    std::vector<std::string> blocks;
+    for (int i = 0; i < 5000; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "01.03.2024 %02d:%02d:%02d", 9 + i / 3600, i / 60 % 60,
+                      i % 60);
+        blocks.push_back(std::string("<div id=\"fr\">") + time + "<br>");
+        blocks.push_back("<p>melding " + std::to_string(i) + "</p>");
+        blocks.push_back("</div><p style=\"clear: right;\">&nbsp;</p>");
+    }
+    const std::map<std::string, std::string> expected = {{"(1) .htm", pageBytes("(1) ", blocks)},
+                                                         {"(2) .htm", pageBytes("(2) ", {})}};
+    EXPECT_EQ(exportedFiles(folders.output.path()), expected);
+    EXPECT_EQ(folders.counters, (ExportCounters{2, 5000, 0, 0}));
+}
+
+// A long page that cannot be created fails once it is built, as a page written in one piece
+// does: its messages are counted and their progress reported.
+TEST(ExportRun, longPageThatCannotBeCreatedFailsOnceBuilt) {
+#ifdef _WIN32
+    const int fileInTheWay = ERROR_PATH_NOT_FOUND;
+#else
+    const int fileInTheWay = ENOTDIR;
+#endif
+    ExportFolders folders(longConversation);
+    test::writeFile(folders.output.path() / "Palvo-eksport", "a file");
+
+    EXPECT_EQ(folders.runFailing(),
+              "Cannot create file \"" +
+                  test::utf8(folders.output.path() / "Palvo-eksport" / "(1) .htm") + "\". " +
+                  reason(fileInTheWay));
+    EXPECT_EQ(folders.counters, (ExportCounters{1, 5000, 0, 0}));
+    EXPECT_EQ(folders.progress, 5000);
+    EXPECT_EQ(readFile(folders.output.path() / "Palvo-eksport"), "a file");
+}
+
 TEST(ExportRun, folderInPlaceOfPageFileIsCannotCreate) {
     ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const fs::path page = folders.output.path() / "Palvo-eksport" / "(1) .htm";
@@ -657,6 +704,27 @@ TEST(ExportRun, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
+}
+
+TEST(ExportRun, longPageWhoseWriteFailsFailsOnceBuiltAndLeavesEarlierPageIntact) {
+    ExportFolders folders(longConversation);
+    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
+    test::writeFile(exportFolder / "(1) .htm", "earlier page");
+
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message = folders.runFailing();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(folders.counters, (ExportCounters{1, 5000, 0, 0}));
+    EXPECT_EQ(folders.progress, 5000);
     EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
 }
 #else

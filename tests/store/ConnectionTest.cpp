@@ -3,6 +3,7 @@
 #include "store/Connection.h"
 
 #include "platform/FileSystem.h"
+#include "store/MessageRows.h"
 #include "store/MessageStore.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/store/StoreTestSupport.h"
@@ -28,7 +29,10 @@ using palvo::Connection;
 using palvo::ConversationSelection;
 using palvo::DatabaseError;
 using palvo::GroupSelection;
+using palvo::MessagePlan;
+using palvo::MessageRows;
 using palvo::MessageSelection;
+using palvo::Selection;
 using palvo::test::databaseErrorOf;
 using palvo::test::fixtureErrorOf;
 using palvo::test::FixtureStore;
@@ -363,11 +367,21 @@ TEST(ClientWritesWhileReading, rollbackJournalWriterIsKeptOutOnlyUntilSelectionR
 
 // --- The store and its folder stay as they were ---------------------------------------------
 
-// Everything the export does with a store: every selection opened, walked, read and closed,
-// the connection closed and opened again. Returns the number of message rows read.
+// Everything the export does with a store: its pages read through a mapping of the file, the
+// linear plan built and asked, every selection opened, walked, read and closed, the connection
+// closed and opened again. Returns the number of message rows read by the selections.
 int useStore(const fs::path& file) {
     Connection connection;
     connection.open(palvo::test::utf8(file));
+    EXPECT_GT(Selection(connection, "PRAGMA mmap_size").asInteger("mmap_size"), 0);
+    {
+        const std::unique_ptr<MessageRows> plan = messageRowsOf(connection, MessagePlan::linear);
+        for (const char* contact : {"4711", "4722"}) {
+            const std::unique_ptr<Selection> messages = plan->messagesOf(contact);
+            for (; messages && !messages->eof(); messages->next())
+                plan->groupSize(messages->asText("AttachmentGroup"), contact);
+        }
+    }
     int messageRows = 0;
     ConversationSelection conversations(connection);
     for (; !conversations.eof(); conversations.next()) {
