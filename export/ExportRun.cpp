@@ -82,17 +82,17 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     // The plain way tests each attachment by its whole path, as the linear plan's folder test
     // must answer; the oracle test compares the two ways.
     platform::DownloadedFolder downloaded(settings.dbPath);
-    AttachmentTest isDownloaded = [&downloaded](const std::string& serverId,
-                                                const std::string& fileName) {
+    AttachmentTest isDownloaded = [&downloaded](std::string_view serverId,
+                                                std::string_view fileName) {
         return downloaded.holdsFile(serverId, fileName);
     };
     if (settings.plan == MessagePlan::rowByRow)
-        isDownloaded = [&settings](const std::string& serverId, const std::string& fileName) {
+        isDownloaded = [&settings](std::string_view serverId, std::string_view fileName) {
             return platform::fileExists(attachmentPath(settings.dbPath, serverId, fileName));
         };
     MessageBlocks blocks(
         settings.dbPath, settings.clock, counters,
-        [&rows](const std::string& group, const std::string& contact) {
+        [&rows](std::string_view group, std::string_view contact) {
             return rows->groupSize(group, contact);
         },
         std::move(isDownloaded), settings.observer);

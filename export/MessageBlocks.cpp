@@ -38,9 +38,9 @@ const char* closingSuffix(std::int32_t direction) {
 
 // A name that cannot leave the Downloaded folder it is joined to. A NUL would end the path
 // the operating system sees early.
-bool isSinglePathComponent(const std::string& name) {
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos && name != "." &&
-           name != "..";
+bool isSinglePathComponent(std::string_view name) {
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           name != "." && name != "..";
 }
 
 } // namespace
@@ -97,13 +97,13 @@ MessageBlocks::MessageBlocks(std::string dbPath, const Clock& clock, ExportCount
 }
 
 void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines) {
-    const std::string serverId = row.asText("ServerId");
-    const std::string fileName = row.asText("Filename");
+    const std::string_view serverId = row.asTextView("ServerId");
+    const std::string_view fileName = row.asTextView("Filename");
     if (isSinglePathComponent(serverId) && isSinglePathComponent(fileName) &&
         downloaded_(serverId, fileName)) {
         std::optional<std::string> link;
         if (observer_)
-            link = observer_->attachmentLink(serverId, fileName);
+            link = observer_->attachmentLink(std::string(serverId), std::string(fileName));
         std::string& line = pageLines.add("<li><a href=\"");
         if (link) {
             appendHtmlEscaped(line, *link);
@@ -123,11 +123,11 @@ void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pa
 }
 
 void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
-    const std::string group = row.asText("AttachmentGroup");
+    const std::string_view group = row.asTextView("AttachmentGroup");
     const std::int32_t direction = row.asInteger("Direction");
     std::int32_t groupSize = 1;
     if (!group.empty())
-        groupSize = static_cast<std::int32_t>(groupSize_(group, row.asText("ContactNumber")));
+        groupSize = static_cast<std::int32_t>(groupSize_(group, row.asTextView("ContactNumber")));
     else
         groupPos_ = 1;
 
@@ -135,7 +135,7 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     if (payload.empty())
         return;
     if (groupPos_ == 1) {
-        const std::tm time = utcTimeOf(parseTimeStamp(row.asText("TimeStampUnixTime")));
+        const std::tm time = utcTimeOf(parseTimeStamp(row.asTextView("TimeStampUnixTime")));
         std::string& line = pageLines.add(openingTag(direction));
         clock_.appendDateAndTime(line, time);
         line += "<br>";

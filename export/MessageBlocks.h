@@ -20,12 +20,11 @@ enum class ExportStep;
 
 // The number of a contact's rows in an attachment group.
 using GroupSizeOf =
-    std::function<std::int64_t(const std::string& attachmentGroup, const std::string& contact)>;
+    std::function<std::int64_t(std::string_view attachmentGroup, std::string_view contact)>;
 
 // Whether a downloaded file (not a folder) lies at Downloaded/<ServerId>/<FileName> beside the
 // store; asked only for names that are each a single path component.
-using AttachmentTest =
-    std::function<bool(const std::string& serverId, const std::string& fileName)>;
+using AttachmentTest = std::function<bool(std::string_view serverId, std::string_view fileName)>;
 
 // The path or URL as an href carries it: every byte that a browser would read otherwise (an
 // escape, a fragment, a query, a separator, dropped or replaced) percent-encoded.

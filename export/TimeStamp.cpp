@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <limits>
+#include <string>
 
 namespace palvo {
 
@@ -38,8 +39,10 @@ bool isLeap(std::int64_t year) {
 
 } // namespace
 
-std::int64_t parseTimeStamp(const std::string& text) {
-    const auto invalid = [&text] { return Error("'" + text + "' is not a valid integer value"); };
+std::int64_t parseTimeStamp(std::string_view text) {
+    const auto invalid = [&text] {
+        return Error("'" + std::string(text) + "' is not a valid integer value");
+    };
     std::size_t at = 0;
     while (at < text.size() && text[at] == ' ')
         ++at;

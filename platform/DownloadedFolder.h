@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace palvo::platform {
 
@@ -17,7 +18,7 @@ public:
     // Whether an entry that is not a folder lies at <ServerId>/<FileName>, a link counting by
     // its target, as of this moment: the same answer as fileExists() of the whole path. Both
     // names must be single path components.
-    bool holdsFile(const std::string& serverId, const std::string& fileName);
+    bool holdsFile(std::string_view serverId, std::string_view fileName);
 
 private:
     std::string path_;

@@ -27,7 +27,7 @@ DownloadedFolder::~DownloadedFolder() {
         ::close(descriptor_);
 }
 
-bool DownloadedFolder::holdsFile(const std::string& serverId, const std::string& fileName) {
+bool DownloadedFolder::holdsFile(std::string_view serverId, std::string_view fileName) {
     // The whole path would be refused as too long; so is the short one, to answer the same.
     if (path_.size() + 1 + serverId.size() + 1 + fileName.size() >= PATH_MAX)
         return false;

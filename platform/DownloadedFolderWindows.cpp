@@ -11,7 +11,7 @@ DownloadedFolder::DownloadedFolder(const std::string& dbPath)
 
 DownloadedFolder::~DownloadedFolder() = default;
 
-bool DownloadedFolder::holdsFile(const std::string& serverId, const std::string& fileName) {
+bool DownloadedFolder::holdsFile(std::string_view serverId, std::string_view fileName) {
     relative_.assign(path_);
     relative_ += pathSeparator;
     relative_ += serverId;

@@ -13,8 +13,10 @@ namespace palvo {
 
 namespace {
 
-std::string groupKey(std::string_view attachmentGroup, const std::string& contactKey) {
-    std::string key(attachmentGroup);
+// The key of a contact's attachment group, built in a buffer that keeps its storage.
+const std::string& groupKey(std::string& key, std::string_view attachmentGroup,
+                            std::string_view contactKey) {
+    key.assign(attachmentGroup);
     key += '\0';
     key += contactKey;
     return key;
@@ -50,15 +52,11 @@ std::unique_ptr<LinearPlan> LinearPlan::build(Connection& connection) {
             return nullptr;
         plan->byIndex_ = plan->selectsByIndex();
         if (plan->byIndex_) {
-            RowidsByContact rowids;
-            const Pass pass = plan->readRows(rowids);
+            const Pass pass = plan->readRows();
             if (pass == Pass::unanswerable)
                 return nullptr;
-            if (pass == Pass::read) {
-                for (auto& [contactKey, found] : rowids)
-                    plan->rowsByContact_[contactKey].rowids = std::move(found);
+            if (pass == Pass::read)
                 return plan;
-            }
             // A blob equals no text: only the plan of rowids finds it as LIKE does.
             plan->byIndex_ = false;
             plan->rowsByContact_.clear();
@@ -155,14 +153,19 @@ bool LinearPlan::countGroupRow(const Selection& row, const std::string& contactK
     const std::optional<std::string> key = keyOf(group);
     if (!key)
         return false;
-    ++groupSizes_[groupKey(*key, contactKey)];
+    // Most rows are of a group already met: looked up without making a key of their own.
+    const std::string& found = groupKey(groupKeyBuffer_, *key, contactKey);
+    if (const auto counted = groupSizes_.find(found); counted != groupSizes_.end())
+        ++counted->second;
+    else
+        groupSizes_.emplace(found, 1);
     return true;
 }
 
 // The first pass reads the table itself, never an index, so that a damaged index hides no row
 // from it; for the plan of rowids it sorts as the message selection does (the engine's order
 // of values of mixed kinds and the column's collation; equal time stamps in rowid order).
-LinearPlan::Pass LinearPlan::readRows(RowidsByContact& rowids) {
+LinearPlan::Pass LinearPlan::readRows() {
     std::string sql = "SELECT rowid AS RowKey, ContactNumber, AttachmentGroup, "
                       "typeof(ContactNumber) AS ContactType, typeof(AttachmentGroup) AS GroupType "
                       "FROM MessageEntities NOT INDEXED";
@@ -181,12 +184,11 @@ LinearPlan::Pass LinearPlan::readRows(RowidsByContact& rowids) {
         const std::optional<std::string> contactKey = keyOf(contact);
         if (!contactKey)
             return Pass::unanswerable;
-        if (byIndex_) {
-            std::vector<std::string>& stored = rowsByContact_[*contactKey].storedNumbers;
-            if (std::find(stored.begin(), stored.end(), contact) == stored.end())
-                stored.emplace_back(contact);
-        }
-        rowids[*contactKey].push_back(integerOf(row.asTextView("RowKey")));
+        Rows& rows = rowsByContact_[*contactKey];
+        if (byIndex_ && std::find(rows.storedNumbers.begin(), rows.storedNumbers.end(), contact) ==
+                            rows.storedNumbers.end())
+            rows.storedNumbers.emplace_back(contact);
+        rows.rowids.push_back(integerOf(row.asTextView("RowKey")));
         if (!countGroupRow(row, *contactKey))
             return Pass::unanswerable;
     }
@@ -194,8 +196,7 @@ LinearPlan::Pass LinearPlan::readRows(RowidsByContact& rowids) {
 }
 
 bool LinearPlan::planRows() {
-    RowidsByContact rowidsByContact;
-    if (readRows(rowidsByContact) != Pass::read)
+    if (readRows() != Pass::read)
         return false;
 
     // The plan lists every contact's rowids in message order, one contact after the other, so
@@ -205,14 +206,13 @@ bool LinearPlan::planRows() {
                         "(Position INTEGER PRIMARY KEY, RowKey INTEGER NOT NULL)");
     std::vector<std::int64_t> plan;
     std::int64_t position = 1;
-    for (auto& [contactKey, rowids] : rowidsByContact) {
-        const auto count = static_cast<std::int64_t>(rowids.size());
-        Rows& rows = rowsByContact_[contactKey];
+    for (auto& [contactKey, rows] : rowsByContact_) {
+        const auto count = static_cast<std::int64_t>(rows.rowids.size());
         rows.first = position;
         rows.last = position + count - 1;
         position += count;
-        plan.insert(plan.end(), rowids.begin(), rowids.end());
-        std::vector<std::int64_t>().swap(rowids);
+        plan.insert(plan.end(), rows.rowids.begin(), rows.rowids.end());
+        std::vector<std::int64_t>().swap(rows.rowids);
     }
     connection_.execute("DELETE FROM temp.PalvoLinearPlan");
     connection_.executeForEach("INSERT INTO temp.PalvoLinearPlan (RowKey) VALUES (?1)", plan);
@@ -281,14 +281,21 @@ std::unique_ptr<Selection> LinearPlan::messagesOf(const std::string& contactNumb
                                        rows.storedNumbers);
 }
 
-std::int64_t LinearPlan::groupSize(const std::string& attachmentGroup,
-                                   const std::string& contactNumber) {
+std::int64_t LinearPlan::groupSize(std::string_view attachmentGroup,
+                                   std::string_view contactNumber) {
+    // The rows of a group follow one another: each of them asks what the first one asked.
+    if (lastGroup_.size >= 0 && attachmentGroup == lastGroup_.attachmentGroup &&
+        contactNumber == lastGroup_.contactNumber)
+        return lastGroup_.size;
     const std::optional<std::string> group = patternKeyOf(attachmentGroup);
     const std::optional<std::string> contact = patternKeyOf(contactNumber);
     if (!group || !contact)
         return GroupSelection(connection_, attachmentGroup, contactNumber).rowCount();
-    const auto found = groupSizes_.find(groupKey(*group, *contact));
-    return found == groupSizes_.end() ? 0 : found->second;
+    const auto found = groupSizes_.find(groupKey(groupKeyBuffer_, *group, *contact));
+    lastGroup_.attachmentGroup.assign(attachmentGroup);
+    lastGroup_.contactNumber.assign(contactNumber);
+    lastGroup_.size = found == groupSizes_.end() ? 0 : found->second;
+    return lastGroup_.size;
 }
 
 } // namespace palvo

@@ -30,8 +30,8 @@ public:
     std::unique_ptr<Selection> messagesOf(const std::string& contactNumber) override;
 
     // The number of rows of a contact in an attachment group.
-    std::int64_t groupSize(const std::string& attachmentGroup,
-                           const std::string& contactNumber) override;
+    std::int64_t groupSize(std::string_view attachmentGroup,
+                           std::string_view contactNumber) override;
 
 private:
     // A contact's rows: where the client's index on ContactNumber finds them, by their stored
@@ -39,17 +39,18 @@ private:
     // a plan of rowids in the TEMP database.
     struct Rows {
         std::vector<std::string> storedNumbers;
-        std::vector<std::int64_t> rowids; // ascending, as the table's first pass found them
+        // In the order of the table's first pass (ascending where the index serves); moved to
+        // the plan of rowids where it does not.
+        std::vector<std::int64_t> rowids;
         std::int64_t first = 0;
         std::int64_t last = 0;
     };
-    using RowidsByContact = std::unordered_map<std::string, std::vector<std::int64_t>>;
     enum class Pass { read, blobContact, unanswerable };
 
     explicit LinearPlan(Connection& connection) : connection_(connection) {}
     bool readable();
     bool selectsByIndex() const;
-    Pass readRows(RowidsByContact& rowids);
+    Pass readRows();
     bool countGroupRow(const Selection& row, const std::string& contactKey);
     bool planRows();
     std::optional<std::string> keyOf(std::string_view value);
@@ -66,6 +67,15 @@ private:
     bool byIndex_ = false;
     std::unordered_map<std::string, Rows> rowsByContact_;
     std::unordered_map<std::string, std::int64_t> groupSizes_;
+    std::string groupKeyBuffer_;
+    // The group asked for last, answered by the plan (a selection's answer is never kept);
+    // its texts keep their storage from one group to the next.
+    struct GroupAnswer {
+        std::string attachmentGroup;
+        std::string contactNumber;
+        std::int64_t size = -1; // none yet
+    };
+    GroupAnswer lastGroup_;
     // Keys of values that are not plain text, as the engine's LIKE confirmed them; nothing for
     // a value it reads otherwise than expected.
     std::unordered_map<std::string, std::optional<std::string>> oddKeys_;

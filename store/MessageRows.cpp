@@ -17,8 +17,8 @@ std::unique_ptr<Selection> SelectionsPerRow::messagesOf(const std::string& conta
     return std::make_unique<MessageSelection>(connection_, contactNumber);
 }
 
-std::int64_t SelectionsPerRow::groupSize(const std::string& attachmentGroup,
-                                         const std::string& contactNumber) {
+std::int64_t SelectionsPerRow::groupSize(std::string_view attachmentGroup,
+                                         std::string_view contactNumber) {
     return GroupSelection(connection_, attachmentGroup, contactNumber).rowCount();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace palvo {
 
@@ -21,8 +22,8 @@ public:
     virtual std::unique_ptr<Selection> messagesOf(const std::string& contactNumber) = 0;
 
     // The number of a contact's rows in an attachment group.
-    virtual std::int64_t groupSize(const std::string& attachmentGroup,
-                                   const std::string& contactNumber) = 0;
+    virtual std::int64_t groupSize(std::string_view attachmentGroup,
+                                   std::string_view contactNumber) = 0;
 };
 
 enum class MessagePlan {
@@ -39,8 +40,8 @@ class SelectionsPerRow : public MessageRows {
 public:
     explicit SelectionsPerRow(Connection& connection) : connection_(connection) {}
     std::unique_ptr<Selection> messagesOf(const std::string& contactNumber) override;
-    std::int64_t groupSize(const std::string& attachmentGroup,
-                           const std::string& contactNumber) override;
+    std::int64_t groupSize(std::string_view attachmentGroup,
+                           std::string_view contactNumber) override;
 
 private:
     Connection& connection_;

@@ -278,19 +278,23 @@ std::string manyConversations(bool wal) {
            "(i % 3) END FROM n;";
 }
 
-// The client: the sqlite3 shell committing a change of every kind, one commit after the other
-// with a busy timeout of 5 s, until it is stopped; it exits 1 the first time a commit fails.
+// The client: one sqlite3 shell that keeps the store open, as the client does, and commits a
+// change of every kind, one commit after the other with a busy timeout of 5 s, until it is
+// stopped; it exits 1 the first time a commit fails. (A connection that is the last to close a
+// WAL store checkpoints and removes the log under an exclusive lock, which a reader opening
+// just then meets; the client closes its store only when it quits.)
 pid_t startClient(const Folders& folders) {
     const pid_t client = ::fork();
     if (client == 0) {
         ::setpgid(0, 0); // stopped as a group: no sqlite3 of it goes on writing afterwards
         ::execlp("sh", "sh", "-c",
-                 "while :; do sqlite3 \"$1\" \"PRAGMA busy_timeout = 5000; BEGIN IMMEDIATE; "
+                 "{ echo 'PRAGMA busy_timeout = 5000;'; while :; do echo \"BEGIN IMMEDIATE; "
                  "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
                  "Payload, AttachmentGroup) VALUES ('c' || (abs(random()) % 2000 + 1), 1, 0, "
                  "'ny', 'g1'); DELETE FROM MessageEntities WHERE rowid = abs(random()) % 40000; "
                  "UPDATE MessageEntities SET ContactNumber = 'c' || (abs(random()) % 2000 + 1) "
-                 "WHERE rowid = abs(random()) % 40000; COMMIT;\" >/dev/null || exit 1; done",
+                 "WHERE rowid = abs(random()) % 40000; COMMIT;\"; done; } | "
+                 "sqlite3 -bail \"$1\" >/dev/null",
                  "sh", folders.storeFile().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

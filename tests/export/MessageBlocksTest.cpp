@@ -68,12 +68,12 @@ struct Conversation {
     MessageBlocks blocks(const Clock& clock, ExportCounters& counters) const {
         return MessageBlocks(
             dbPath, clock, counters,
-            [this](const std::string& group, const std::string&) {
+            [this](std::string_view group, std::string_view) {
                 return std::count_if(rows.begin(), rows.end(),
                                      [&group](const PlainRow& row) { return row.group == group; });
             },
-            [this](const std::string& serverId, const std::string& fileName) {
-                return files.count(serverId + "/" + fileName) != 0;
+            [this](std::string_view serverId, std::string_view fileName) {
+                return files.count(std::string(serverId) + "/" + std::string(fileName)) != 0;
             });
     }
     static inline const std::string dbPath = "/home/kari/Dalmund/Palvo KVX";
@@ -297,8 +297,8 @@ TEST_P(LinkToDownloadedFile, hrefResolvesToTheStoredPath) {
     const Clock clock = test::fixedClock();
     ExportCounters counters;
     MessageBlocks blocks(
-        link.dbPath, clock, counters, [](const std::string&, const std::string&) { return 1; },
-        [](const std::string&, const std::string&) { return true; });
+        link.dbPath, clock, counters, [](std::string_view, std::string_view) { return 1; },
+        [](std::string_view, std::string_view) { return true; });
     PageLines lines;
     blocks.appendRow(PlainRow{"1709283600000", 0, "x", "", link.fileName, link.serverId}, lines);
 
@@ -408,10 +408,10 @@ struct StoreRun {
     ExportCounters counters;
     std::unique_ptr<MessageRows> messageRows = messageRowsOf(store.connection, MessagePlan::linear);
     MessageBlocks blocks{test::utf8(store.folder.path()), clock, counters,
-                         [this](const std::string& group, const std::string& number) {
+                         [this](std::string_view group, std::string_view number) {
                              return messageRows->groupSize(group, number);
                          },
-                         [this](const std::string& serverId, const std::string& fileName) {
+                         [this](std::string_view serverId, std::string_view fileName) {
                              return platform::fileExists(attachmentPath(
                                  test::utf8(store.folder.path()), serverId, fileName));
                          }};
