@@ -15,7 +15,7 @@ namespace palvo {
 
 namespace {
 
-constexpr std::int64_t mappedBytes = 0;
+constexpr std::int64_t mappedBytes = std::int64_t{1} << 40;
 
 } // namespace
 
