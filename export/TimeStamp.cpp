@@ -41,7 +41,10 @@ bool isLeap(std::int64_t year) {
 
 std::int64_t parseTimeStamp(std::string_view text) {
     const auto invalid = [&text] {
-        return Error("'" + std::string(text) + "' is not a valid integer value");
+        std::string message = "'";
+        message.append(text);
+        message += "' is not a valid integer value";
+        return Error(message);
     };
     std::size_t at = 0;
     while (at < text.size() && text[at] == ' ')
