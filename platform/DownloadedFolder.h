@@ -3,6 +3,7 @@
 // attachment walks only its two names instead of the whole path.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,8 @@ public:
     bool holdsFile(std::string_view serverId, std::string_view fileName);
 
 private:
-    std::string path_;
-    std::string relative_; // kept between calls, so that a test allocates nothing
-    int descriptor_ = -1;
+    struct State; // what each system keeps between tests
+    std::unique_ptr<State> state_;
 };
 
 } // namespace palvo::platform

@@ -5,19 +5,25 @@
 
 namespace palvo::platform {
 
+struct DownloadedFolder::State {
+    std::string path;
+    std::string whole; // kept between calls, so that a test allocates nothing
+};
+
 DownloadedFolder::DownloadedFolder(const std::string& dbPath)
-    : path_(dbPath + pathSeparator + "Downloaded") {
+    : state_(std::make_unique<State>(State{dbPath + pathSeparator + "Downloaded", {}})) {
 }
 
 DownloadedFolder::~DownloadedFolder() = default;
 
 bool DownloadedFolder::holdsFile(std::string_view serverId, std::string_view fileName) {
-    relative_.assign(path_);
-    relative_ += pathSeparator;
-    relative_ += serverId;
-    relative_ += pathSeparator;
-    relative_ += fileName;
-    return fileExists(relative_);
+    std::string& whole = state_->whole;
+    whole.assign(state_->path);
+    whole += pathSeparator;
+    whole += serverId;
+    whole += pathSeparator;
+    whole += fileName;
+    return fileExists(whole);
 }
 
 } // namespace palvo::platform

@@ -68,8 +68,8 @@ const std::vector<std::string> payloadPool = {"'Hei & <velkommen>'", "'fil'",   
 const std::vector<std::string> fileNamePool = {"NULL",      "NULL",        "''",        "'a.pdf'",
                                                "'b c.jpg'", "'50%#?.txt'", "'..'",      "'x/y'",
                                                "'dir'",     "'filelink'",  "'dirlink'", "'broken'"};
-// s3 has no folder under Downloaded.
-const std::vector<std::string> serverIdPool = {"'s1'", "'s2'", "NULL", "'..'", "'s3'"};
+// s3 has no folder under Downloaded; an empty ServerId names the folder itself.
+const std::vector<std::string> serverIdPool = {"'s1'", "'s2'", "NULL", "''", "'..'", "'s3'"};
 
 // Schemas and values beside the client's own that the plan must either answer for exactly or
 // leave to the selections per conversation.
@@ -122,6 +122,14 @@ public:
                     ", " + pick(directionPool) + ", " + pick(payloadPool) + ", " + pick(groupPool) +
                     ", " + pick(fileNamePool) + ", " + pick(serverIdPool) + ")";
         }
+        // Attachments of many ServerIds without a folder, as most are: enough for the
+        // attachment test to list the Downloaded folder on the way.
+        if (below(2))
+            for (unsigned i = 0; i < 1500; ++i)
+                rows += ", (" + pick(contactPool) + ", " + stamp(false) + ", 0, 'fil', NULL, " +
+                        (below(4) ? pick(fileNamePool) + ", " + pick(serverIdPool)
+                                  : "'a.pdf', 'm" + std::to_string(i) + "'") +
+                        ")";
         if (variant == Variant::blobs)
             rows += ", (X'616263', 1709283600000, 0, 'blob', NULL, NULL, NULL), ('abc', "
                     "1709283660000, 0, 'blob group', X'6731', NULL, NULL), ('abc', 1709283720000, "
@@ -181,6 +189,7 @@ TEST_P(LinearPlanOracle, writesTheSamePagesAsSelectionsPerConversation) {
         test::StoreFolder store(generated.rows);
         test::writeFile(store.folder.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
         test::writeFile(store.folder.path() / "Downloaded" / "s2" / "50%#?.txt", "text");
+        test::writeFile(store.folder.path() / "Downloaded" / "b c.jpg", "jpeg");
         // Entries of every kind the attachment test tells apart.
         const fs::path s1 = store.folder.path() / "Downloaded" / "s1";
         fs::create_directories(s1 / "dir");
