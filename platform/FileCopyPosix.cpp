@@ -1,7 +1,6 @@
 // The copy on POSIX: copy_file_range lets the file system share or move the blocks itself,
 // sendfile keeps them in the kernel where it cannot, and a read/write loop does the rest (and
 // tells which side an error came from). futimens sets the time before the copy is named.
-#include "platform/Descriptor.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
@@ -17,6 +16,17 @@ namespace palvo::platform {
 namespace {
 
 using Failure = FileCopyResult::Failure;
+
+struct Descriptor {
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
 
 constexpr std::size_t piece = 1 << 20;
 

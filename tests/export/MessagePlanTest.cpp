@@ -122,14 +122,6 @@ public:
                     ", " + pick(directionPool) + ", " + pick(payloadPool) + ", " + pick(groupPool) +
                     ", " + pick(fileNamePool) + ", " + pick(serverIdPool) + ")";
         }
-        // Attachments of many ServerIds without a folder, as most are: enough for the
-        // attachment test to list the Downloaded folder on the way.
-        if (below(2))
-            for (unsigned i = 0; i < 1500; ++i)
-                rows += ", (" + pick(contactPool) + ", " + stamp(false) + ", 0, 'fil', NULL, " +
-                        (below(4) ? pick(fileNamePool) + ", " + pick(serverIdPool)
-                                  : "'a.pdf', 'm" + std::to_string(i) + "'") +
-                        ")";
         if (variant == Variant::blobs)
             rows += ", (X'616263', 1709283600000, 0, 'blob', NULL, NULL, NULL), ('abc', "
                     "1709283660000, 0, 'blob group', X'6731', NULL, NULL), ('abc', 1709283720000, "

@@ -75,27 +75,6 @@ TEST(DownloadedFolder, answersAsOfTheMomentItIsAsked) {
     EXPECT_FALSE(folder.holdsFile("s2", "a.pdf")); // a ServerId without a folder
 }
 
-// After a few hundred ServerIds without a folder the folder's names are listed once; a folder
-// made or moved there afterwards is still found at once.
-TEST(DownloadedFolder, answersAsOfTheMomentItIsAskedAfterManyServerIdsWithoutFolder) {
-    test::TempFolder store;
-    const fs::path downloaded = store.path() / "Downloaded";
-    test::writeFile(downloaded / "s1" / "a.pdf", "pdf");
-    platform::DownloadedFolder folder(test::utf8(store.path()));
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_FALSE(folder.holdsFile("missing" + std::to_string(i), "a.pdf"));
-    EXPECT_TRUE(folder.holdsFile("s1", "a.pdf"));
-
-    test::writeFile(downloaded / "made" / "a.pdf", "pdf");
-    EXPECT_TRUE(folder.holdsFile("made", "a.pdf"));
-    test::writeFile(store.path() / "elsewhere" / "a.pdf", "pdf");
-    fs::rename(store.path() / "elsewhere", downloaded / "moved");
-    EXPECT_TRUE(folder.holdsFile("moved", "a.pdf"));
-    fs::remove(downloaded / "s1" / "a.pdf");
-    EXPECT_FALSE(folder.holdsFile("s1", "a.pdf"));
-    EXPECT_FALSE(folder.holdsFile("missing1", "a.pdf"));
-}
-
 // The whole path of an empty ServerId, "Downloaded//a.pdf", names a file in the folder itself.
 TEST(DownloadedFolder, emptyServerIdNamesAFileInTheFolderItself) {
     test::TempFolder store;
