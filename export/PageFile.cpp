@@ -101,7 +101,15 @@ void PageFileWriter::finish(const PageLines& lines) {
     write(lines);
     if (createError_)
         raiseCannotCreate(path_, createError_);
-    if (writeFailed_ || file_.write(bytes_) != 0 || file_.finish() != 0)
+    if (writeFailed_ || file_.write(bytes_) != 0)
+        throw Error("Stream write error");
+    // A first export, the common case, names each page at once rather than renaming it.
+    if (const int code = file_.placeAtFreeTarget(); code >= 0) {
+        if (code != 0)
+            throw Error("Stream write error");
+        return;
+    }
+    if (file_.finish() != 0)
         throw Error("Stream write error");
     if (const int code = file_.replaceTarget())
         raiseCannotCreate(path_, code);
