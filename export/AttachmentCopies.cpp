@@ -9,39 +9,110 @@
 namespace palvo {
 
 namespace {
+
 constexpr const char* copiesFolder = "vedlegg";
+
+// Copies asked for and not yet made, at most: the page waits for the copying beyond that.
+constexpr std::size_t queuedAtMost = 1024;
+
+// The message of a failed copy, or none.
+std::optional<std::string> failureOf(const platform::FileCopyResult& copy,
+                                     const std::string& source, const std::string& target) {
+    using Failure = platform::FileCopyResult::Failure;
+    switch (copy.failure) {
+    case Failure::source:
+        return fileErrorText("Cannot read", source, copy.code);
+    case Failure::target:
+        return fileErrorText("Cannot create", target, copy.code);
+    case Failure::write:
+        return fileErrorText("Cannot write", target, copy.code);
+    case Failure::none:
+        break;
+    }
+    return std::nullopt;
 }
+
+} // namespace
 
 AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder)
     : dbPath_(std::move(dbPath)), exportFolder_(std::move(exportFolder)) {
 }
 
+AttachmentCopies::~AttachmentCopies() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    changed_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+}
+
 std::string AttachmentCopies::linkFor(const std::string& serverId, const std::string& fileName) {
     const char separator = platform::pathSeparator;
-    const std::string folder = exportFolder_ + separator + copiesFolder + separator + serverId;
-    const std::string source = attachmentPath(dbPath_, serverId, fileName);
-    const std::string target = folder + separator + fileName;
-    const platform::FileCopyResult copy = platform::copyFile(source, target);
-    using Failure = platform::FileCopyResult::Failure;
-    switch (copy.failure) {
-    case Failure::source:
-        throw Error(fileErrorText("Cannot read", source, copy.code));
-    case Failure::target:
-        throw Error(fileErrorText("Cannot create", target, copy.code));
-    case Failure::write:
-        throw Error(fileErrorText("Cannot write", target, copy.code));
-    case Failure::none:
-        break;
+    Job job{attachmentPath(dbPath_, serverId, fileName),
+            exportFolder_ + separator + copiesFolder + separator + serverId + separator + fileName};
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return jobs_.size() < queuedAtMost; });
+        if (!failure_)
+            jobs_.push_back(std::move(job));
     }
-    if (copy.copied) {
-        ++totals_.filesCopied;
-        totals_.bytesCopied += copy.bytes;
-    } else {
-        ++totals_.upToDate;
-    }
+    changed_.notify_all();
+    if (!worker_.joinable())
+        worker_ = std::thread(&AttachmentCopies::copyAll, this);
     // A URL path whatever the system's separator; its first part has no colon, so a browser
     // never takes it for a scheme.
     return linkTarget(std::string(copiesFolder) + '/' + serverId + '/' + fileName);
+}
+
+void AttachmentCopies::finishPage() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return jobs_.empty() && !copying_; });
+    totals_.filesCopied += made_.filesCopied;
+    totals_.bytesCopied += made_.bytesCopied;
+    totals_.upToDate += made_.upToDate;
+    made_ = CopyTotals{};
+    if (failure_)
+        throw Error(*failure_);
+}
+
+// The copying thread: the jobs in the order asked for, until the first failure or the end.
+void AttachmentCopies::copyAll() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_)
+            return;
+        const Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        copying_ = true;
+        lock.unlock();
+        changed_.notify_all();
+
+        std::optional<std::string> failure;
+        platform::FileCopyResult copy;
+        try {
+            copy = platform::copyFile(job.source, job.target);
+            failure = failureOf(copy, job.source, job.target);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+
+        lock.lock();
+        copying_ = false;
+        if (failure) {
+            failure_ = std::move(failure);
+            jobs_.clear();
+        } else if (copy.copied) {
+            ++made_.filesCopied;
+            made_.bytesCopied += copy.bytes;
+        } else {
+            ++made_.upToDate;
+        }
+        changed_.notify_all();
+    }
 }
 
 } // namespace palvo

@@ -1,10 +1,16 @@
 // The downloaded attachments of an export copied beside its pages, into
 // vedlegg/<ServerId>/<FileName> of the export folder, so that the folder keeps them wherever
-// it is moved.
+// it is moved. The copies are made on a thread of their own while the page that links them is
+// built; a page is written only once its copies are made.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace palvo {
 
@@ -17,19 +23,42 @@ struct CopyTotals {
 class AttachmentCopies {
 public:
     AttachmentCopies(std::string dbPath, std::string exportFolder);
+    // Copies not yet begun are left undone; one under way ends whole or not at all.
+    ~AttachmentCopies();
+    AttachmentCopies(const AttachmentCopies&) = delete;
+    AttachmentCopies& operator=(const AttachmentCopies&) = delete;
 
-    // Copies the attachment unless its copy is up to date, and gives the relative URL of the
-    // copy from a page in the export folder. Both names are single path components. A copy
-    // that fails raises "Cannot read file ...", "Cannot create file ..." or
-    // "Cannot write file ..." naming the file, and leaves the copy there before as it was.
+    // Has the attachment copied unless its copy is up to date, and gives the relative URL of
+    // the copy from a page in the export folder. Both names are single path components.
     std::string linkFor(const std::string& serverId, const std::string& fileName);
 
+    // Waits for every copy asked for so far. A copy that failed raises "Cannot read file ...",
+    // "Cannot create file ..." or "Cannot write file ..." naming the file; the copy there
+    // before stays as it was, and no copy asked for after it is made.
+    void finishPage();
+
+    // The copies finished by the last finishPage().
     const CopyTotals& totals() const noexcept { return totals_; }
 
 private:
+    struct Job {
+        std::string source;
+        std::string target;
+    };
+    void copyAll();
+
     std::string dbPath_;
     std::string exportFolder_;
     CopyTotals totals_;
+
+    std::mutex mutex_; // guards what follows
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    bool copying_ = false; // a job taken from the queue is not done yet
+    bool stopping_ = false;
+    CopyTotals made_;                    // finished since the last finishPage()
+    std::optional<std::string> failure_; // the first failure's message
+    std::thread worker_;                 // started with the first copy
 };
 
 } // namespace palvo

@@ -22,6 +22,10 @@ public:
     // After each text paragraph or attachment entry that the current page gets.
     virtual void entryWritten(const ColumnReader& row, bool attachment) = 0;
 
+    // When the page being built is complete, before it is written. May raise an error, which
+    // ends the run without the page.
+    virtual void pageBuilt() = 0;
+
     // After a page file has been written under this name in the export folder.
     virtual void pageWritten(const std::string& contactTitle, const std::string& fileName) = 0;
 };

@@ -119,6 +119,8 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
             AddMessageBlocks(blocks, *rows, conversation.contactNumber, settings.progress,
                              pageLines);
             appendFooter(pageLines, settings.clock);
+            if (settings.observer)
+                settings.observer->pageBuilt();
             page.finish(pageLines);
             if (settings.observer)
                 settings.observer->pageWritten(title, fileName);

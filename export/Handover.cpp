@@ -23,6 +23,11 @@ void Handover::entryWritten(const ColumnReader& row, bool attachment) {
         index_->entryWritten(row, attachment);
 }
 
+void Handover::pageBuilt() {
+    if (copies_)
+        copies_->finishPage();
+}
+
 void Handover::pageWritten(const std::string& contactTitle, const std::string& fileName) {
     if (index_)
         index_->pageWritten(contactTitle, fileName);

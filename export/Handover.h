@@ -18,6 +18,7 @@ public:
     std::optional<std::string> attachmentLink(const std::string& serverId,
                                               const std::string& fileName) override;
     void entryWritten(const ColumnReader& row, bool attachment) override;
+    void pageBuilt() override; // waits for the page's copies
     void pageWritten(const std::string& contactTitle, const std::string& fileName) override;
 
     // After the last page: the overview page, when asked for.

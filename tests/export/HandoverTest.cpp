@@ -269,15 +269,18 @@ TEST(Handover, overviewOfAStoreWithoutConversationsHasNoLines) {
 
 #ifndef _WIN32
 // A source that cannot be read (here a named pipe, which is no file to copy) ends the run with
-// its name; the pages and copies made before stay, the page being built is not written.
+// its name; the pages and copies made before stay, the page being built is not written, and no
+// copy asked for after it is made.
 TEST(Handover, sourceThatCannotBeReadEndsTheRunNamingIt) {
     HandoverFolders folders(std::string(handoverRows) +
                             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
                             "Direction, Payload, FileName, ServerId) VALUES "
-                            "('3', 1709370120000, 0, 'f', 'rør', 's4');");
+                            "('3', 1709370120000, 0, 'f', 'rør', 's4'), "
+                            "('3', 1709370180000, 0, 'f', 'etter.txt', 's5');");
     const fs::path pipe = folders.store.folder.path() / "Downloaded" / "s4" / "rør";
     fs::create_directories(pipe.parent_path());
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    test::writeFile(folders.store.folder.path() / "Downloaded" / "s5" / "etter.txt", "etter");
 
     std::string message = "no error";
     try {
@@ -292,6 +295,7 @@ TEST(Handover, sourceThatCannotBeReadEndsTheRunNamingIt) {
     EXPECT_FALSE(fs::exists(folders.exportFolder() / "Ola  (3) .htm"));
     EXPECT_EQ(readFile(folders.exportFolder() / "vedlegg" / "s1" / "nr #1.txt"), "nummer en");
     EXPECT_FALSE(fs::exists(folders.exportFolder() / "vedlegg" / "s4"));
+    EXPECT_FALSE(fs::exists(folders.exportFolder() / "vedlegg" / "s5"));
 }
 #endif
 
