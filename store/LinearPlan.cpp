@@ -36,6 +36,12 @@ std::int64_t integerOf(std::string_view text) {
     return value;
 }
 
+// The columns a page reads from a message row; a store that lacks one of them is read whole, so
+// that the missing column is named where the page first reads it.
+constexpr const char* pageColumns[] = {"contactnumber", "timestampunixtime", "direction",
+                                       "payload",       "attachmentgroup",   "filename",
+                                       "serverid"};
+
 std::string storedNumbersIn(std::size_t count) {
     std::string list = "ContactNumber COLLATE BINARY IN (?1";
     for (std::size_t i = 2; i <= count; ++i)
@@ -80,6 +86,7 @@ bool LinearPlan::readable() {
                    "name = 'MessageEntities' COLLATE NOCASE AND type IN ('table', 'view')");
     if (kind.eof() || kind.asTextView("type") != "table" || kind.asInteger("Virtual"))
         return false;
+    std::size_t pageColumnsFound = 0;
     for (Selection columns(connection_, "PRAGMA table_info(MessageEntities)"); !columns.eof();
          columns.next()) {
         const std::string name = foldedAscii(columns.asTextView("name"));
@@ -87,6 +94,14 @@ bool LinearPlan::readable() {
             return false; // the name would stand for the column, not for the row
         if (name == "contactnumber")
             textContactColumn_ = hasTextAffinity(columns.asTextView("type"));
+        pageColumnsFound += std::count(std::begin(pageColumns), std::end(pageColumns), name);
+    }
+    // Only what a page reads: the engine need not take apart the rest of each row.
+    if (pageColumnsFound == std::size(pageColumns)) {
+        messageColumns_.clear();
+        for (const char* column : pageColumns)
+            messageColumns_ +=
+                std::string(messageColumns_.empty() ? "" : ", ") + "Message." + column;
     }
     // Fails for a table WITHOUT ROWID or without one of the columns: the plain way then
     // raises the store's own error where it arises.
@@ -242,9 +257,9 @@ std::unique_ptr<Selection> LinearPlan::planRange(std::int64_t first, std::int64_
                                                  const char* order) const {
     return std::make_unique<Selection>(
         connection_,
-        std::string("SELECT Message.* FROM temp.PalvoLinearPlan AS Plan CROSS JOIN "
-                    "MessageEntities AS Message ON Message.rowid = Plan.RowKey WHERE "
-                    "Plan.Position BETWEEN ?1 AND ?2 ORDER BY ") +
+        "SELECT " + messageColumns_ +
+            " FROM temp.PalvoLinearPlan AS Plan CROSS JOIN MessageEntities AS Message ON "
+            "Message.rowid = Plan.RowKey WHERE Plan.Position BETWEEN ?1 AND ?2 ORDER BY " +
             order,
         std::vector<std::string>{std::to_string(first), std::to_string(last)});
 }
@@ -274,11 +289,11 @@ std::unique_ptr<Selection> LinearPlan::messagesOf(const std::string& contactNumb
     if (!indexAgrees(rows))
         return fromTable(rows);
     // COLLATE BINARY: the column's own collation (RTRIM, NOCASE) would find other values.
-    return std::make_unique<Selection>(connection_,
-                                       "SELECT * FROM MessageEntities WHERE " +
-                                           storedNumbersIn(rows.storedNumbers.size()) +
-                                           " ORDER BY TimeStampUnixTime, rowid",
-                                       rows.storedNumbers);
+    return std::make_unique<Selection>(
+        connection_,
+        "SELECT " + messageColumns_ + " FROM MessageEntities AS Message WHERE " +
+            storedNumbersIn(rows.storedNumbers.size()) + " ORDER BY TimeStampUnixTime, rowid",
+        rows.storedNumbers);
 }
 
 std::int64_t LinearPlan::groupSize(std::string_view attachmentGroup,

@@ -62,6 +62,7 @@ private:
 
     Connection& connection_;
     bool textContactColumn_ = false;
+    std::string messageColumns_ = "Message.*";
     bool blobsMatch_ = false; // whether the engine's LIKE finds a value stored as a blob
     std::int64_t likePatternLimit_ = 0;
     bool byIndex_ = false;

@@ -82,6 +82,7 @@ enum class Variant {
     withoutRowid,
     rowidColumn, // a column takes the name of the rowid
     view,        // MessageEntities is a view, without rowids
+    noServerId,  // a column a page reads is missing
     count
 };
 
@@ -137,6 +138,8 @@ public:
                     "SELECT * FROM MessageEntities; DROP TABLE MessageEntities; ALTER TABLE Copy "
                     "RENAME TO MessageEntities; CREATE INDEX MessageEntities_Contact ON "
                     "MessageEntities (ContactNumber, TimeStampUnixTime);\n";
+        if (variant == Variant::noServerId)
+            rows += "ALTER TABLE MessageEntities DROP COLUMN ServerId;\n";
         if (variant == Variant::rowidColumn)
             rows += "ALTER TABLE MessageEntities ADD COLUMN rowid TEXT;\n";
         if (variant == Variant::view)
