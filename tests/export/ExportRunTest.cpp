@@ -687,9 +687,19 @@ TEST(ExportRun, temporaryFilesOfProcessesNoLongerRunningAreRemoved) {
     EXPECT_EQ(names, kept);
 }
 
-// A full disk as the process sees it: the file size limit makes writes fail partway.
-TEST(ExportRun, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
-    ExportFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+struct FullDiskCase {
+    const char* name;
+    const char* rows;
+    ExportCounters counters;
+    int progress;
+};
+
+class FullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+// A full disk as the process sees it: the file size limit makes writes fail partway. A long
+// page, which goes to its file in pieces, fails once it is built, as a short one does.
+TEST_P(FullDisk, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
+    ExportFolders folders(GetParam().rows);
     const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
     test::writeFile(exportFolder / "(1) .htm", "earlier page");
 
@@ -704,29 +714,19 @@ TEST(ExportRun, failedWriteIsStreamWriteErrorAndLeavesEarlierPageIntact) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(folders.counters, GetParam().counters);
+    EXPECT_EQ(folders.progress, GetParam().progress);
     EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
 }
 
-TEST(ExportRun, longPageWhoseWriteFailsFailsOnceBuiltAndLeavesEarlierPageIntact) {
-    ExportFolders folders(longConversation);
-    const fs::path exportFolder = folders.output.path() / "Palvo-eksport";
-    test::writeFile(exportFolder / "(1) .htm", "earlier page");
-
-    rlimit previous{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string message = folders.runFailing();
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_EQ(message, "Stream write error");
-    EXPECT_EQ(folders.counters, (ExportCounters{1, 5000, 0, 0}));
-    EXPECT_EQ(folders.progress, 5000);
-    EXPECT_EQ(test::folderSnapshot(exportFolder), "(1) .htm\n12\nearlier page\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FullDisk,
+    testing::Values(FullDiskCase{"shortPage",
+                                 "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');",
+                                 {1, 0, 0, 0},
+                                 0},
+                    FullDiskCase{"longPage", longConversation, {1, 5000, 0, 0}, 5000}),
+    test::caseName);
 #else
 // Windows does not move a file over a read-only one: the earlier page stays as it was.
 TEST(ExportRun, readOnlyPageIsCannotCreateAndStays) {
