@@ -32,6 +32,16 @@ std::optional<std::string> failureOf(const platform::FileCopyResult& copy,
     return std::nullopt;
 }
 
+// The names joined after a first part by a separator each.
+std::string joined(std::string first, char separator, std::string_view serverId,
+                   std::string_view fileName) {
+    first += separator;
+    first += serverId;
+    first += separator;
+    first += fileName;
+    return first;
+}
+
 } // namespace
 
 AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder)
@@ -49,10 +59,10 @@ AttachmentCopies::~AttachmentCopies() {
         worker_.join();
 }
 
-std::string AttachmentCopies::linkFor(const std::string& serverId, const std::string& fileName) {
+std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_view fileName) {
     const char separator = platform::pathSeparator;
     Job job{attachmentPath(dbPath_, serverId, fileName),
-            exportFolder_ + separator + copiesFolder + separator + serverId + separator + fileName};
+            joined(exportFolder_ + separator + copiesFolder, separator, serverId, fileName)};
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return jobs_.size() < queuedAtMost; });
@@ -64,7 +74,7 @@ std::string AttachmentCopies::linkFor(const std::string& serverId, const std::st
         worker_ = std::thread(&AttachmentCopies::copyAll, this);
     // A URL path whatever the system's separator; its first part has no colon, so a browser
     // never takes it for a scheme.
-    return linkTarget(std::string(copiesFolder) + '/' + serverId + '/' + fileName);
+    return linkTarget(joined(copiesFolder, '/', serverId, fileName));
 }
 
 void AttachmentCopies::finishPage() {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace palvo {
@@ -30,7 +31,7 @@ public:
 
     // Has the attachment copied unless its copy is up to date, and gives the relative URL of
     // the copy from a page in the export folder. Both names are single path components.
-    std::string linkFor(const std::string& serverId, const std::string& fileName);
+    std::string linkFor(std::string_view serverId, std::string_view fileName);
 
     // Waits for every copy asked for so far. A copy that failed raises "Cannot read file ...",
     // "Cannot create file ..." or "Cannot write file ..." naming the file; the copy there

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace palvo {
 
@@ -16,8 +17,8 @@ public:
 
     // The href (before HTML escaping) of a downloaded attachment's link line, or none for the
     // file: URL of its place in the Downloaded folder. May raise an error, which ends the run.
-    virtual std::optional<std::string> attachmentLink(const std::string& serverId,
-                                                      const std::string& fileName) = 0;
+    virtual std::optional<std::string> attachmentLink(std::string_view serverId,
+                                                      std::string_view fileName) = 0;
 
     // After each text paragraph or attachment entry that the current page gets.
     virtual void entryWritten(const ColumnReader& row, bool attachment) = 0;

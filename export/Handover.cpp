@@ -11,8 +11,8 @@ Handover::Handover(const std::string& dbPath, const std::string& exportFolder, b
         index_.emplace();
 }
 
-std::optional<std::string> Handover::attachmentLink(const std::string& serverId,
-                                                    const std::string& fileName) {
+std::optional<std::string> Handover::attachmentLink(std::string_view serverId,
+                                                    std::string_view fileName) {
     if (!copies_)
         return std::nullopt;
     return copies_->linkFor(serverId, fileName);

@@ -15,8 +15,8 @@ public:
     Handover(const std::string& dbPath, const std::string& exportFolder, bool withAttachments,
              bool withIndex);
 
-    std::optional<std::string> attachmentLink(const std::string& serverId,
-                                              const std::string& fileName) override;
+    std::optional<std::string> attachmentLink(std::string_view serverId,
+                                              std::string_view fileName) override;
     void entryWritten(const ColumnReader& row, bool attachment) override;
     void pageBuilt() override; // waits for the page's copies
     void pageWritten(const std::string& contactTitle, const std::string& fileName) override;

@@ -103,7 +103,7 @@ void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pa
         downloaded_(serverId, fileName)) {
         std::optional<std::string> link;
         if (observer_)
-            link = observer_->attachmentLink(std::string(serverId), std::string(fileName));
+            link = observer_->attachmentLink(serverId, fileName);
         std::string& line = pageLines.add("<li><a href=\"");
         if (link) {
             appendHtmlEscaped(line, *link);

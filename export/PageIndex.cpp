@@ -26,7 +26,7 @@ void PageIndex::entryWritten(const ColumnReader& row, bool attachment) {
     // An entry that continues a block had its time stamp never read by the page; one that is
     // no number leaves the times as the entries before it set them.
     try {
-        const std::int64_t time = parseTimeStamp(row.asText("TimeStampUnixTime"));
+        const std::int64_t time = parseTimeStamp(row.asTextView("TimeStampUnixTime"));
         if (!current_.first)
             current_.first = time;
         current_.last = time;
