@@ -1,7 +1,7 @@
 #include "export/AttachmentCopies.h"
 
-#include "export/MessageBlocks.h"
-#include "export/PageFile.h"
+#include "export/AttachmentLinks.h"
+#include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
@@ -61,7 +61,7 @@ AttachmentCopies::~AttachmentCopies() {
 
 std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_view fileName) {
     const char separator = platform::pathSeparator;
-    Job job{attachmentPath(dbPath_, serverId, fileName),
+    Job job{platform::attachmentPath(dbPath_, serverId, fileName),
             joined(exportFolder_ + separator + copiesFolder, separator, serverId, fileName)};
     {
         std::unique_lock lock(mutex_);
@@ -74,7 +74,7 @@ std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_vie
         worker_ = std::thread(&AttachmentCopies::copyAll, this);
     // A URL path whatever the system's separator; its first part has no colon, so a browser
     // never takes it for a scheme.
-    return linkTarget(joined(copiesFolder, '/', serverId, fileName));
+    return handoverLinkTarget(joined(copiesFolder, '/', serverId, fileName));
 }
 
 void AttachmentCopies::finishPage() {

@@ -88,7 +88,8 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     };
     if (settings.plan == MessagePlan::rowByRow)
         isDownloaded = [&settings](std::string_view serverId, std::string_view fileName) {
-            return platform::fileExists(attachmentPath(settings.dbPath, serverId, fileName));
+            return platform::fileExists(
+                platform::attachmentPath(settings.dbPath, serverId, fileName));
         };
     MessageBlocks blocks(
         settings.dbPath, settings.clock, counters,

@@ -4,6 +4,7 @@
 
 #include "export/Clock.h"
 #include "export/Counters.h"
+#include "export/ExportStep.h"
 #include "store/MessageRows.h"
 
 #include <functional>
@@ -20,8 +21,6 @@ std::string exportFolderOf(const std::string& outputPath);
 // The contact's display text: "F L (N) O", or "(N) O" without names.
 std::string contactTitle(const std::string& firstName, const std::string& lastName,
                          const std::string& number, const std::string& organization);
-
-enum class ExportStep { messageRow, conversation };
 
 struct ExportSettings {
     std::string dbPath;     // the store folder; attachments lie beside the store

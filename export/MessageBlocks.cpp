@@ -1,11 +1,11 @@
 #include "export/MessageBlocks.h"
 
+#include "export/AttachmentLinks.h"
 #include "export/ExportObserver.h"
-#include "export/ExportRun.h"
+#include "export/ExportStep.h"
 #include "export/HtmlEscape.h"
 #include "export/TimeStamp.h"
-#include "platform/FileSystem.h"
-#include "platform/Utf8Sequence.h"
+#include "platform/DownloadedFolder.h"
 #include "store/ColumnReader.h"
 #include "store/MessageRows.h"
 #include "store/Selection.h"
@@ -36,58 +36,7 @@ const char* closingSuffix(std::int32_t direction) {
     }
 }
 
-// A name that cannot leave the Downloaded folder it is joined to. A NUL would end the path
-// the operating system sees early.
-bool isSinglePathComponent(std::string_view name) {
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
-           name != "." && name != "..";
-}
-
 } // namespace
-
-// The path as a file: address resolves it back to the stored bytes. A browser reads "%" as an
-// escape, "#" as a fragment and "?" as a query, takes "\" for "/" where that is no separator,
-// drops line breaks and tabs, strips a blank at the end and replaces bytes that are not UTF-8:
-// those bytes, and every other control character and blank, are written percent-encoded.
-std::string linkTarget(std::string_view path) {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
-    std::string target;
-    target.reserve(path.size());
-    for (std::size_t at = 0; at < path.size();) {
-        const auto byte = static_cast<unsigned char>(path[at]);
-        std::size_t length = 1;
-        bool encoded = byte <= 0x20 || byte == 0x7F || byte == '%' || byte == '#' || byte == '?' ||
-                       (byte == '\\' && platform::pathSeparator != '\\');
-        if (byte >= 0x80) {
-            const Utf8Sequence sequence = firstUtf8Sequence(path.substr(at));
-            // A malformed part goes byte by byte: what follows its first byte is read anew.
-            encoded = !sequence.wellFormed;
-            length = encoded ? 1 : sequence.length;
-        }
-        if (encoded) {
-            target += '%';
-            target += hexDigits[byte >> 4];
-            target += hexDigits[byte & 0x0F];
-        } else {
-            target.append(path.substr(at, length));
-        }
-        at += length;
-    }
-    return target;
-}
-
-std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
-                           std::string_view fileName) {
-    const char separator = platform::pathSeparator;
-    std::string path = dbPath;
-    path += separator;
-    path += "Downloaded";
-    path += separator;
-    path += serverId;
-    path += separator;
-    path += fileName;
-    return path;
-}
 
 MessageBlocks::MessageBlocks(std::string dbPath, const Clock& clock, ExportCounters& counters,
                              GroupSizeOf groupSize, AttachmentTest downloaded,
@@ -109,7 +58,8 @@ void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pa
             appendHtmlEscaped(line, *link);
         } else {
             line += "file:";
-            appendHtmlEscaped(line, linkTarget(attachmentPath(dbPath_, serverId, fileName)));
+            appendHtmlEscaped(line,
+                              linkTarget(platform::attachmentPath(dbPath_, serverId, fileName)));
         }
         line += "\">";
         appendHtmlEscaped(line, fileName);

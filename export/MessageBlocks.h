@@ -26,15 +26,6 @@ using GroupSizeOf =
 // store; asked only for names that are each a single path component.
 using AttachmentTest = std::function<bool(std::string_view serverId, std::string_view fileName)>;
 
-// The path or URL as an href carries it: every byte that a browser would read otherwise (an
-// escape, a fragment, a query, a separator, dropped or replaced) percent-encoded.
-std::string linkTarget(std::string_view path);
-
-// The path of an attachment's file: the store folder, "Downloaded", ServerId and FileName,
-// joined as text.
-std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
-                           std::string_view fileName);
-
 // The blocks of one run: a block left open at the end of one conversation carries over into
 // the next, so one builder serves the whole run.
 class MessageBlocks {

@@ -35,23 +35,11 @@ std::string shortened(const std::string& text, std::size_t bytes) {
     return text.substr(0, end);
 }
 
-std::string withoutTrailingStops(std::string text) {
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '.' || text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
-    return text;
-}
-
 [[noreturn]] void raiseCannotCreate(const std::string& path, int code) {
     throw Error(fileErrorText("Cannot create", path, code));
 }
 
 } // namespace
-
-std::string fileErrorText(const std::string& action, const std::string& path, int code) {
-    return action + " file \"" + platform::absolutePath(path) + "\". " +
-           withoutTrailingStops(platform::systemErrorText(code));
-}
 
 std::string PageFileNames::nameFor(const std::string& contactTitle) {
     const std::string stem = replacedForFileName(contactTitle);

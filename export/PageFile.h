@@ -24,10 +24,6 @@ private:
     std::unordered_set<std::string> used_; // names as the file system compares them
 };
 
-// "<action> file "<absolute path>". <the system's reason>", the reason without the full stop and
-// line break it may end in: the form of every error about one file.
-std::string fileErrorText(const std::string& action, const std::string& path, int code);
-
 // A page file written while its page is built: a long page hands its lines on in pieces
 // (PageLines::HandOver) and the file is created at the first of them, or at finish(). It takes
 // its name only when complete. A failure on the way is raised by finish(), once the whole page

@@ -1,7 +1,7 @@
 #include "export/PageIndex.h"
 
+#include "export/AttachmentLinks.h"
 #include "export/HtmlEscape.h"
-#include "export/MessageBlocks.h"
 #include "export/PageFile.h"
 #include "export/PageFrame.h"
 #include "export/TimeStamp.h"
@@ -49,7 +49,7 @@ void PageIndex::write(const std::string& exportFolder, const Clock& clock) const
     lines.add("<ul>");
     for (const Page& page : pages_) {
         std::string& line = lines.add("<li><a href=\"");
-        appendHtmlEscaped(line, linkTarget(page.fileName));
+        appendHtmlEscaped(line, handoverLinkTarget(page.fileName));
         line += "\">";
         appendHtmlEscaped(line, page.title);
         line += "</a>: ";

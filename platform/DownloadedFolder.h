@@ -9,6 +9,14 @@
 
 namespace palvo::platform {
 
+// The Downloaded folder beside the store: the store folder and "Downloaded", joined as text.
+std::string downloadedFolderOf(const std::string& dbPath);
+
+// The path of an attachment's file: the Downloaded folder, ServerId and FileName, joined as text
+// with nothing removed or added.
+std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
+                           std::string_view fileName);
+
 class DownloadedFolder {
 public:
     explicit DownloadedFolder(const std::string& dbPath);

@@ -20,7 +20,7 @@ int openFolder(const std::string& path) {
 
 struct DownloadedFolder::State {
     explicit State(const std::string& dbPath)
-        : path(dbPath + pathSeparator + "Downloaded"), descriptor(openFolder(path)) {}
+        : path(downloadedFolderOf(dbPath)), descriptor(openFolder(path)) {}
     ~State() {
         if (descriptor >= 0)
             ::close(descriptor);

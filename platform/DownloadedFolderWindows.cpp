@@ -11,7 +11,7 @@ struct DownloadedFolder::State {
 };
 
 DownloadedFolder::DownloadedFolder(const std::string& dbPath)
-    : state_(std::make_unique<State>(State{dbPath + pathSeparator + "Downloaded", {}})) {
+    : state_(std::make_unique<State>(State{downloadedFolderOf(dbPath), {}})) {
 }
 
 DownloadedFolder::~DownloadedFolder() = default;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace palvo {
 
@@ -10,5 +11,9 @@ class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// "<action> file "<absolute path>". <the system's reason>", the reason without the full stop and
+// line break it may end in: the form of every error about one file.
+std::string fileErrorText(const std::string& action, const std::string& path, int code);
 
 } // namespace palvo

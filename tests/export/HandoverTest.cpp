@@ -159,7 +159,7 @@ TEST(Handover, downloadedAttachmentsAreCopiedAndLinkedByRelativeUrls) {
         "<li><a href=\"vedlegg/s1/Kvittering%20mars.pdf\">Kvittering mars.pdf</a></li>",
         "<li><a href=\"vedlegg/s1/nr%20%231.txt\">nr #1.txt</a></li>",
         "<li><a href=\"vedlegg/s%202/100%25.txt\">100%.txt</a></li>",
-        "<li><a href=\"vedlegg/s%202/Blåbær.jpg\">Blåbær.jpg</a></li>",
+        "<li><a href=\"vedlegg/s%202/Bl%C3%A5b%C3%A6r.jpg\">Blåbær.jpg</a></li>",
         "<li>Borte.pdf (P&aring; server)</li>",
         "<li>x.txt (P&aring; server)</li>"};
     EXPECT_EQ(entryLines(folders.exportFolder() / kariPage), inPageEncoding(kariEntries));
@@ -233,11 +233,12 @@ TEST(Handover, overviewPageListsEveryPageInTheOrderWritten) {
              "<br><h1>&nbsp; Oversikt over samtalene</h1>",
              "</p><hr>",
              "<ul>",
-             "<li><a href=\"Kari%20%20(1)%20Regnskap%20&amp;%20_Revisjon_.htm\">Kari  (1) "
+             "<li><a href=\"Kari%20%20%281%29%20Regnskap%20%26%20_Revisjon_.htm\">Kari  (1) "
              "Regnskap &amp; &lt;Revisjon&gt;</a>: 2 meldinger, 6 vedlegg, 01.03.2024 09:00:00 "
              "&ndash; 01.03.2024 09:04:00</li>",
-             "<li><a href=\"(2)%20.htm\">(2) </a>: 0 meldinger, 0 vedlegg</li>",
-             "<li><a href=\"Ola%20%20(3)%20.htm\">Ola  (3) </a>: 1 melding, 1 vedlegg, 02.03.2024 "
+             "<li><a href=\"%282%29%20.htm\">(2) </a>: 0 meldinger, 0 vedlegg</li>",
+             "<li><a href=\"Ola%20%20%283%29%20.htm\">Ola  (3) </a>: 1 melding, 1 vedlegg, "
+             "02.03.2024 "
              "09:00:00 &ndash; 02.03.2024 09:01:00</li>",
              "</ul>",
              "<hr>",

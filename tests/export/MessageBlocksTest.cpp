@@ -1,7 +1,9 @@
 #include "export/MessageBlocks.h"
 
+#include "export/AttachmentLinks.h"
 #include "export/ExportRun.h"
 #include "platform/AsciiCase.h"
+#include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "store/ColumnReader.h"
@@ -304,7 +306,8 @@ TEST_P(LinkToDownloadedFile, hrefResolvesToTheStoredPath) {
 
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], withStoreFolder(link.line));
-    EXPECT_EQ(resolvedHref(lines[1]), attachmentPath(link.dbPath, link.serverId, link.fileName));
+    EXPECT_EQ(resolvedHref(lines[1]),
+              platform::attachmentPath(link.dbPath, link.serverId, link.fileName));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -412,7 +415,7 @@ struct StoreRun {
                              return messageRows->groupSize(group, number);
                          },
                          [this](std::string_view serverId, std::string_view fileName) {
-                             return platform::fileExists(attachmentPath(
+                             return platform::fileExists(platform::attachmentPath(
                                  test::utf8(store.folder.path()), serverId, fileName));
                          }};
     int refreshes = 0;

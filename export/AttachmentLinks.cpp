@@ -1,0 +1,68 @@
+#include "export/AttachmentLinks.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Utf8Sequence.h"
+
+namespace palvo {
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+void appendPercentEncoded(std::string& target, unsigned char byte) {
+    target += '%';
+    target += hexDigits[byte >> 4];
+    target += hexDigits[byte & 0x0F];
+}
+
+} // namespace
+
+bool isSinglePathComponent(std::string_view name) {
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           name != "." && name != "..";
+}
+
+// The path as a file: address resolves it back to the stored bytes. A browser reads "%" as an
+// escape, "#" as a fragment and "?" as a query, takes "\" for "/" where that is no separator,
+// drops line breaks and tabs, strips a blank at the end and replaces bytes that are not UTF-8:
+// those bytes, and every other control character and blank, are written percent-encoded.
+std::string linkTarget(std::string_view path) {
+    std::string target;
+    target.reserve(path.size());
+    for (std::size_t at = 0; at < path.size();) {
+        const auto byte = static_cast<unsigned char>(path[at]);
+        std::size_t length = 1;
+        bool encoded = byte <= 0x20 || byte == 0x7F || byte == '%' || byte == '#' || byte == '?' ||
+                       (byte == '\\' && platform::pathSeparator != '\\');
+        if (byte >= 0x80) {
+            const Utf8Sequence sequence = firstUtf8Sequence(path.substr(at));
+            // A malformed part goes byte by byte: what follows its first byte is read anew.
+            encoded = !sequence.wellFormed;
+            length = encoded ? 1 : sequence.length;
+        }
+        if (encoded)
+            appendPercentEncoded(target, byte);
+        else
+            target.append(path.substr(at, length));
+        at += length;
+    }
+    return target;
+}
+
+std::string handoverLinkTarget(std::string_view path) {
+    std::string target;
+    target.reserve(path.size() + path.size() / 2);
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                                byte == '_' || byte == '~' || byte == '/';
+        if (unreserved)
+            target += c;
+        else
+            appendPercentEncoded(target, byte);
+    }
+    return target;
+}
+
+} // namespace palvo

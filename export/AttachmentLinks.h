@@ -1,0 +1,23 @@
+// What an attachment's link is: which names may be joined into a path at all, and how a path
+// is written into an href, for the client's own folder and for a folder handed over.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace palvo {
+
+// A name that cannot leave the folder it is joined to: no separator, no NUL (which would end
+// the path the system sees early), neither "." nor "..".
+bool isSinglePathComponent(std::string_view name);
+
+// The path or URL as an href carries it: every byte that a browser would read otherwise (an
+// escape, a fragment, a query, a separator, dropped or replaced) percent-encoded.
+std::string linkTarget(std::string_view path);
+
+// A relative URL made of "/"-separated names, ASCII only: every byte but the unreserved ASCII
+// characters and "/" percent-encoded, so that it opens the same file whatever the code page of
+// the system that reads it.
+std::string handoverLinkTarget(std::string_view path);
+
+} // namespace palvo
