@@ -1,12 +1,9 @@
 #include "export/ExportRun.h"
 
-#include "export/ExportObserver.h"
+#include "export/ClassicEdition.h"
 #include "export/MessageBlocks.h"
-#include "export/PageFile.h"
-#include "export/PageFrame.h"
 #include "platform/DownloadedFolder.h"
 #include "platform/FileSystem.h"
-#include "platform/StagedFile.h"
 #include "store/DatabaseError.h"
 #include "store/MessageStore.h"
 
@@ -28,9 +25,6 @@ std::string exportFolderOf(const std::string& outputPath) {
 }
 
 namespace {
-
-// A long page goes to its file in pieces of this many lines as it is built.
-constexpr std::size_t linesPerPiece = 4096;
 
 struct ConversationRow {
     std::string firstName;
@@ -70,11 +64,13 @@ ConversationRows readConversations(Connection& connection) {
 
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters) {
+    ClassicEdition edition(settings.dbPath, settings.outputPath, settings.clock, settings.observer);
+    exportConversations(connection, settings, counters, edition);
+}
+
+void exportConversations(Connection& connection, const ExportSettings& settings,
+                         ExportCounters& counters, Edition& edition) {
     counters = ExportCounters{};
-    const std::string exportFolder = exportFolderOf(settings.outputPath);
-    PageLines pageLines;
-    PageFileNames fileNames;
-    bool firstPage = true;
     const ConversationRows conversations = readConversations(connection);
     // Made after the conversations were read: every message of a conversation read is in it.
     const std::unique_ptr<MessageRows> rows =
@@ -92,44 +88,28 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
                 platform::attachmentPath(settings.dbPath, serverId, fileName));
         };
     MessageBlocks blocks(
-        settings.dbPath, settings.clock, counters,
+        edition.markup(), counters,
         [&rows](std::string_view group, std::string_view contact) {
             return rows->groupSize(group, contact);
         },
         std::move(isDownloaded), settings.observer);
 
     for (const ConversationRow& conversation : conversations.rows) {
-        pageLines.clear();
-        appendPageHead(pageLines);
-        const std::string title =
-            contactTitle(conversation.firstName, conversation.lastName, conversation.contactNumber,
-                         conversation.organization);
         if (!conversation.contactNumber.empty()) {
-            const std::string fileName = fileNames.nameFor(title);
-            // Temporary files that a run killed while writing a page left behind go first.
-            PageFileWriter page(exportFolder + platform::pathSeparator + fileName,
-                                [&exportFolder, &firstPage] {
-                                    platform::createFolders(exportFolder);
-                                    if (std::exchange(firstPage, false))
-                                        platform::removeStaleStagedFiles(exportFolder);
-                                });
-            const PageLines::HandOver handOver(
-                pageLines, linesPerPiece, [&page](const PageLines& lines) { page.write(lines); });
-            appendHeading(pageLines, title);
+            edition.beginConversation(contactTitle(conversation.firstName, conversation.lastName,
+                                                   conversation.contactNumber,
+                                                   conversation.organization),
+                                      conversation.contactNumber);
             ++counters.countConv;
             AddMessageBlocks(blocks, *rows, conversation.contactNumber, settings.progress,
-                             pageLines);
-            appendFooter(pageLines, settings.clock);
-            if (settings.observer)
-                settings.observer->pageBuilt();
-            page.finish(pageLines);
-            if (settings.observer)
-                settings.observer->pageWritten(title, fileName);
+                             edition.lines());
+            edition.endConversation();
         }
         settings.progress(ExportStep::conversation);
     }
     if (conversations.failure)
         std::rethrow_exception(conversations.failure);
+    edition.finish();
 }
 
 } // namespace palvo

@@ -13,6 +13,7 @@
 namespace palvo {
 
 class Connection;
+class Edition;
 class ExportObserver;
 
 // The export folder "Palvo-eksport" under the output folder.
@@ -36,5 +37,9 @@ struct ExportSettings {
 // built; an error ends the run with the pages written so far kept.
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters);
+
+// The same run writing another edition's pages; its observer, if any, is the settings' one.
+void exportConversations(Connection& connection, const ExportSettings& settings,
+                         ExportCounters& counters, Edition& edition);
 
 } // namespace palvo

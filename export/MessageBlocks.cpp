@@ -1,48 +1,20 @@
 #include "export/MessageBlocks.h"
 
 #include "export/AttachmentLinks.h"
+#include "export/BlockMarkup.h"
 #include "export/ExportObserver.h"
 #include "export/ExportStep.h"
-#include "export/HtmlEscape.h"
 #include "export/TimeStamp.h"
-#include "platform/DownloadedFolder.h"
 #include "store/ColumnReader.h"
 #include "store/MessageRows.h"
 #include "store/Selection.h"
 
 namespace palvo {
 
-namespace {
-
-const char* openingTag(std::int32_t direction) {
-    switch (direction) {
-    case 0:
-        return "<div id=\"fr\">";
-    case 1:
-        return "<div id=\"fl\">";
-    default:
-        return "<div>";
-    }
-}
-
-const char* closingSuffix(std::int32_t direction) {
-    switch (direction) {
-    case 0:
-        return "<p style=\"clear: right;\">&nbsp;</p>";
-    case 1:
-        return "<p style=\"clear: left;\">&nbsp;</p>";
-    default:
-        return "";
-    }
-}
-
-} // namespace
-
-MessageBlocks::MessageBlocks(std::string dbPath, const Clock& clock, ExportCounters& counters,
-                             GroupSizeOf groupSize, AttachmentTest downloaded,
-                             ExportObserver* observer)
-    : dbPath_(std::move(dbPath)), clock_(clock), counters_(counters),
-      groupSize_(std::move(groupSize)), downloaded_(std::move(downloaded)), observer_(observer) {
+MessageBlocks::MessageBlocks(BlockMarkup& markup, ExportCounters& counters, GroupSizeOf groupSize,
+                             AttachmentTest downloaded, ExportObserver* observer)
+    : markup_(markup), counters_(counters), groupSize_(std::move(groupSize)),
+      downloaded_(std::move(downloaded)), observer_(observer) {
 }
 
 void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines) {
@@ -50,24 +22,9 @@ void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pa
     const std::string_view fileName = row.asTextView("Filename");
     if (isSinglePathComponent(serverId) && isSinglePathComponent(fileName) &&
         downloaded_(serverId, fileName)) {
-        std::optional<std::string> link;
-        if (observer_)
-            link = observer_->attachmentLink(serverId, fileName);
-        std::string& line = pageLines.add("<li><a href=\"");
-        if (link) {
-            appendHtmlEscaped(line, *link);
-        } else {
-            line += "file:";
-            appendHtmlEscaped(line,
-                              linkTarget(platform::attachmentPath(dbPath_, serverId, fileName)));
-        }
-        line += "\">";
-        appendHtmlEscaped(line, fileName);
-        line += "</a></li>";
+        markup_.downloadedEntry(pageLines, serverId, fileName);
     } else {
-        std::string& line = pageLines.add("<li>");
-        appendHtmlEscaped(line, fileName);
-        line += " (P&aring; server)</li>";
+        markup_.onServerEntry(pageLines, fileName);
         ++counters_.countFilesServer;
     }
 }
@@ -84,26 +41,21 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     const std::string_view payload = row.asTextView("Payload");
     if (payload.empty())
         return;
-    if (groupPos_ == 1) {
-        const std::tm time = utcTimeOf(parseTimeStamp(row.asTextView("TimeStampUnixTime")));
-        std::string& line = pageLines.add(openingTag(direction));
-        clock_.appendDateAndTime(line, time);
-        line += "<br>";
-    }
+    if (groupPos_ == 1)
+        markup_.openBlock(pageLines, direction,
+                          parseTimeStamp(row.asTextView("TimeStampUnixTime")));
     const bool attachment = !row.asTextView("FileName").empty();
     if (attachment) {
         appendAttachmentEntry(row, pageLines);
         ++counters_.countFiles;
     } else {
-        std::string& line = pageLines.add("<p>");
-        appendHtmlEscaped(line, payload);
-        line += "</p>";
+        markup_.textEntry(pageLines, payload);
         ++counters_.countMsg;
     }
     if (observer_)
         observer_->entryWritten(row, attachment);
     if (groupPos_ == groupSize) {
-        pageLines.add("</div>") += closingSuffix(direction);
+        markup_.closeBlock(pageLines, direction);
         groupPos_ = 1;
     } else {
         ++groupPos_;

@@ -2,7 +2,6 @@
 // blocks, attachment groups sharing one block.
 #pragma once
 
-#include "export/Clock.h"
 #include "export/Counters.h"
 #include "export/PageLines.h"
 
@@ -13,6 +12,7 @@
 
 namespace palvo {
 
+class BlockMarkup;
 class ColumnReader;
 class ExportObserver;
 class MessageRows;
@@ -26,13 +26,13 @@ using GroupSizeOf =
 // store; asked only for names that are each a single path component.
 using AttachmentTest = std::function<bool(std::string_view serverId, std::string_view fileName)>;
 
-// The blocks of one run: a block left open at the end of one conversation carries over into
-// the next, so one builder serves the whole run.
+// The blocks of one run: which entries share a block, where blocks open and close, what is
+// counted; the markup writes them. A block left open at the end of one conversation carries
+// over into the next, so one builder serves the whole run.
 class MessageBlocks {
 public:
-    MessageBlocks(std::string dbPath, const Clock& clock, ExportCounters& counters,
-                  GroupSizeOf groupSize, AttachmentTest downloaded,
-                  ExportObserver* observer = nullptr);
+    MessageBlocks(BlockMarkup& markup, ExportCounters& counters, GroupSizeOf groupSize,
+                  AttachmentTest downloaded, ExportObserver* observer = nullptr);
 
     // Appends what one message row writes, reading its columns in the order the rules need
     // them, so a missing column or a bad time stamp fails where it is first needed.
@@ -44,8 +44,7 @@ public:
 private:
     void appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines);
 
-    std::string dbPath_;
-    const Clock& clock_;
+    BlockMarkup& markup_;
     ExportCounters& counters_;
     GroupSizeOf groupSize_;
     AttachmentTest downloaded_;

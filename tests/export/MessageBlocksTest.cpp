@@ -1,6 +1,7 @@
 #include "export/MessageBlocks.h"
 
 #include "export/AttachmentLinks.h"
+#include "export/ClassicMarkup.h"
 #include "export/ExportRun.h"
 #include "platform/AsciiCase.h"
 #include "platform/DownloadedFolder.h"
@@ -67,9 +68,9 @@ struct Conversation {
     std::vector<PlainRow> rows;
     std::set<std::string> files; // "ServerId/FileName"
 
-    MessageBlocks blocks(const Clock& clock, ExportCounters& counters) const {
+    MessageBlocks blocks(BlockMarkup& markup, ExportCounters& counters) const {
         return MessageBlocks(
-            dbPath, clock, counters,
+            markup, counters,
             [this](std::string_view group, std::string_view) {
                 return std::count_if(rows.begin(), rows.end(),
                                      [&group](const PlainRow& row) { return row.group == group; });
@@ -242,8 +243,9 @@ TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
     const BlockCase& blockCase = GetParam();
     const Conversation conversation{blockCase.rows, blockCase.files};
     const Clock clock = test::fixedClock();
+    ClassicMarkup markup(Conversation::dbPath, clock);
     ExportCounters counters;
-    MessageBlocks blocks = conversation.blocks(clock, counters);
+    MessageBlocks blocks = conversation.blocks(markup, counters);
 
     PageLines lines;
     for (const PlainRow& row : blockCase.rows)
@@ -297,9 +299,10 @@ TEST_P(LinkToDownloadedFile, hrefResolvesToTheStoredPath) {
     if (link.dbPath.find('\\') != std::string::npos && platform::pathSeparator == '\\')
         GTEST_SKIP() << "a backslash is a separator here";
     const Clock clock = test::fixedClock();
+    ClassicMarkup markup(link.dbPath, clock);
     ExportCounters counters;
     MessageBlocks blocks(
-        link.dbPath, clock, counters, [](std::string_view, std::string_view) { return 1; },
+        markup, counters, [](std::string_view, std::string_view) { return 1; },
         [](std::string_view, std::string_view) { return true; });
     PageLines lines;
     blocks.appendRow(PlainRow{"1709283600000", 0, "x", "", link.fileName, link.serverId}, lines);
@@ -347,8 +350,9 @@ class TimeStampOfRow : public ::testing::TestWithParam<StampCase> {};
 TEST_P(TimeStampOfRow, isReadOnlyByRowsThatOpenABlock) {
     const Conversation conversation{GetParam().rows, {}};
     const Clock clock = test::fixedClock();
+    ClassicMarkup markup(Conversation::dbPath, clock);
     ExportCounters counters;
-    MessageBlocks blocks = conversation.blocks(clock, counters);
+    MessageBlocks blocks = conversation.blocks(markup, counters);
     PageLines lines;
     const auto appendAll = [&] {
         for (const PlainRow& row : conversation.rows)
@@ -408,9 +412,10 @@ struct StoreRun {
 
     test::StoreFolder store;
     const Clock clock = test::fixedClock();
+    ClassicMarkup markup{test::utf8(store.folder.path()), clock};
     ExportCounters counters;
     std::unique_ptr<MessageRows> messageRows = messageRowsOf(store.connection, MessagePlan::linear);
-    MessageBlocks blocks{test::utf8(store.folder.path()), clock, counters,
+    MessageBlocks blocks{markup, counters,
                          [this](std::string_view group, std::string_view number) {
                              return messageRows->groupSize(group, number);
                          },
