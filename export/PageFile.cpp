@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PageEncoding.h"
 #include "platform/StagedFile.h"
+#include "platform/WellFormedUtf8.h"
 
 namespace palvo {
 
@@ -53,8 +54,8 @@ std::string PageFileNames::nameFor(const std::string& contactTitle) {
     }
 }
 
-PageFileWriter::PageFileWriter(std::string path, std::function<void()> prepare)
-    : path_(std::move(path)), prepare_(std::move(prepare)), file_(path_) {
+PageFileWriter::PageFileWriter(std::string path, std::function<void()> prepare, Encoding encoding)
+    : path_(std::move(path)), prepare_(std::move(prepare)), encoding_(encoding), file_(path_) {
 }
 
 void PageFileWriter::create() {
@@ -63,7 +64,14 @@ void PageFileWriter::create() {
         prepare_();
     createError_ = file_.create();
     bytes_.reserve(piece + 4096);
-    bytes_ = platform::pagePreamble();
+    bytes_ = encoding_ == Encoding::page ? platform::pagePreamble() : std::string_view();
+}
+
+void PageFileWriter::writePiece() {
+    if (observer_)
+        observer_(bytes_);
+    writeFailed_ = file_.write(bytes_) != 0;
+    bytes_.clear();
 }
 
 // In the page encoding, every line ending in CR LF. After a failure the page is still built
@@ -74,22 +82,36 @@ void PageFileWriter::write(const PageLines& lines) {
     if (createError_ || writeFailed_)
         return;
     for (const std::string& line : lines) {
-        platform::appendInPageEncoding(bytes_, line);
+        if (encoding_ == Encoding::page)
+            platform::appendInPageEncoding(bytes_, line);
+        else
+            platform::appendWellFormedUtf8(bytes_, line);
         bytes_ += "\r\n";
         if (bytes_.size() >= piece) {
-            writeFailed_ = file_.write(bytes_) != 0;
-            bytes_.clear();
+            writePiece();
             if (writeFailed_)
                 return;
         }
     }
 }
 
+void PageFileWriter::writeBytes(std::string_view bytes) {
+    if (!created_)
+        create();
+    if (createError_ || writeFailed_)
+        return;
+    bytes_ += bytes;
+    if (bytes_.size() >= piece)
+        writePiece();
+}
+
 void PageFileWriter::finish(const PageLines& lines) {
     write(lines);
     if (createError_)
         raiseCannotCreate(path_, createError_);
-    if (writeFailed_ || file_.write(bytes_) != 0)
+    if (!writeFailed_)
+        writePiece();
+    if (writeFailed_)
         throw Error("Stream write error");
     // A first export, the common case, names each page at once rather than renaming it.
     if (const int code = file_.placeAtFreeTarget(); code >= 0) {

@@ -30,10 +30,22 @@ private:
 // is built, as the failure of writing it in one piece.
 class PageFileWriter {
 public:
+    // The system's page encoding, or UTF-8 without a byte order mark on every system.
+    enum class Encoding { page, utf8 };
+
     // The preparation (making the folder, say) runs just before the file is created.
-    explicit PageFileWriter(std::string path, std::function<void()> prepare = {});
+    explicit PageFileWriter(std::string path, std::function<void()> prepare = {},
+                            Encoding encoding = Encoding::page);
 
     void write(const PageLines& lines);
+
+    // Bytes already in the file's encoding, lines and their ends included.
+    void writeBytes(std::string_view bytes);
+
+    // Is handed every byte of the file in order, as it is written (a checksum, say).
+    void observeBytes(std::function<void(std::string_view)> observer) {
+        observer_ = std::move(observer);
+    }
 
     // Writes the last lines and puts the page in place. Raises "Cannot create file "%s". %s" or
     // "Stream write error"; on failure a file already at the path stays as it was.
@@ -41,9 +53,12 @@ public:
 
 private:
     void create();
+    void writePiece();
 
     std::string path_;
     std::function<void()> prepare_;
+    Encoding encoding_;
+    std::function<void(std::string_view)> observer_;
     platform::StagedFile file_;
     std::string bytes_; // the encoded lines not yet written
     bool created_ = false;
