@@ -3,6 +3,8 @@
 // an error code.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace palvo::platform {
@@ -12,6 +14,9 @@ extern const char pathSeparator;
 
 // True when the path names an existing entry that is not a folder; a link counts by its target.
 bool fileExists(const std::string& path);
+
+// The size in bytes of the file at the path (through a link), or none where no file is there.
+std::optional<std::uint64_t> fileSize(const std::string& path);
 
 // True when the path names an existing folder; a link counts by its target.
 bool folderExists(const std::string& path);

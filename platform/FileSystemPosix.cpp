@@ -16,6 +16,14 @@ bool fileExists(const std::string& path) {
            !S_ISDIR(status.st_mode);
 }
 
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    struct stat status;
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0 ||
+        S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 bool folderExists(const std::string& path) {
     struct stat status;
     return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0 &&

@@ -91,6 +91,15 @@ bool fileExists(const std::string& path) {
     return entryAt(path) == Entry::file;
 }
 
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    const std::wstring name = systemPath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (name.empty() || !::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 bool folderExists(const std::string& path) {
     return entryAt(path) == Entry::folder;
 }

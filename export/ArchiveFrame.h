@@ -1,0 +1,33 @@
+// The frame of every page of the archive edition: the HTML5 head with the shared style sheet,
+// the header with the logo, the navigation between a conversation's parts, and the footer.
+#pragma once
+
+#include "export/PageLines.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace palvo {
+
+// From the document type to the opening of the body; links to the archive's folder begin with
+// the root prefix ("" on the pages at the top, "../../" on a conversation's parts).
+void appendArchiveHead(PageLines& lines, std::string_view title, std::string_view rootPrefix);
+
+// The header's logo, linked to the overview, and the heading.
+void appendArchiveHeader(PageLines& lines, std::string_view heading, std::string_view caption,
+                         std::string_view rootPrefix);
+
+// The links to the first, previous, next and last part and to the overview, for part `part`
+// (from 1) of `parts`; the parts are "del-1.htm", "del-2.htm", ... in one folder.
+void appendPartNavigation(PageLines& lines, std::int32_t part, std::int32_t parts,
+                          std::string_view rootPrefix);
+
+// The name of a conversation's part in its folder.
+std::string partFileName(std::int32_t part);
+
+// When and by what the archive was made, and the end of the page.
+void appendArchiveFooter(PageLines& lines, std::string_view madeAt, std::string_view program,
+                         std::string_view rootPrefix);
+
+} // namespace palvo

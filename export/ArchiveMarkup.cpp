@@ -1,0 +1,191 @@
+#include "export/ArchiveMarkup.h"
+
+#include "export/HtmlEscape.h"
+#include "platform/AsciiCase.h"
+
+#include <array>
+#include <utility>
+
+namespace palvo {
+
+namespace {
+
+const char* sideOf(std::int32_t direction) {
+    switch (direction) {
+    case 0:
+        return "<div class=\"blokk hoyre\">";
+    case 1:
+        return "<div class=\"blokk venstre\">";
+    default:
+        return "<div class=\"blokk midt\">";
+    }
+}
+
+std::string_view extensionOf(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : fileName.substr(dot + 1);
+}
+
+bool isOneOf(const std::string& extension, std::initializer_list<std::string_view> extensions) {
+    for (const std::string_view candidate : extensions)
+        if (extension == candidate)
+            return true;
+    return false;
+}
+
+} // namespace
+
+AttachmentKind attachmentKindOf(std::string_view fileName) {
+    const std::string extension = foldedAscii(extensionOf(fileName));
+    if (isOneOf(extension, {"jpg", "jpeg", "png", "gif", "webp", "bmp", "svg"}))
+        return AttachmentKind::picture;
+    if (isOneOf(extension, {"mp3", "m4a", "aac", "ogg", "oga", "opus", "wav"}))
+        return AttachmentKind::audio;
+    if (isOneOf(extension, {"mp4", "m4v", "webm", "mov"}))
+        return AttachmentKind::video;
+    return AttachmentKind::other;
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes < 1000)
+        return std::to_string(bytes) + " B";
+    static constexpr std::array<const char*, 5> units = {"kB", "MB", "GB", "TB", "PB"};
+    std::size_t unit = 0;
+    std::uint64_t divisor = 1000;
+    // Tenths of the unit, rounded half up; a value that rounds to 1000 takes the next unit.
+    const auto tenths = [&bytes, &divisor] { return (bytes + divisor / 20) / (divisor / 10); };
+    while (tenths() >= 10000 && unit + 1 < units.size()) {
+        divisor *= 1000;
+        ++unit;
+    }
+    const std::uint64_t value = tenths();
+    return std::to_string(value / 10) + "," + std::to_string(value % 10) + " " + units[unit];
+}
+
+ArchiveMarkup::ArchiveMarkup(const ArchiveClock& clock, std::string rootPrefix, Services services)
+    : clock_(clock), rootPrefix_(std::move(rootPrefix)), services_(std::move(services)) {
+}
+
+void ArchiveMarkup::beginPage() noexcept {
+    blockOpen_ = false;
+    pageEntries_ = 0;
+    pageAttachments_ = 0;
+    firstTime_.reset();
+    lastTime_.reset();
+}
+
+void ArchiveMarkup::endPage(PageLines& lines) {
+    if (std::exchange(blockOpen_, false))
+        lines.add("</div>");
+}
+
+void ArchiveMarkup::openBlock(PageLines& lines, std::int32_t direction,
+                              std::int64_t milliseconds) {
+    if (services_.blockBegins)
+        services_.blockBegins();
+    if (blockOpen_)
+        lines.add("</div>");
+    lines.add(sideOf(direction));
+    std::string& line = lines.add("<p class=\"tid\">");
+    clock_.appendTime(line, milliseconds);
+    line += "</p>";
+    blockOpen_ = true;
+    if (!firstTime_)
+        firstTime_ = milliseconds;
+    lastTime_ = milliseconds;
+}
+
+std::string& ArchiveMarkup::beginEntry(PageLines& lines, const char* tag, const char* classes) {
+    // An entry that continues a block of the conversation before, or of the part before.
+    if (!blockOpen_) {
+        lines.add("<div class=\"blokk midt fortsatt\">");
+        blockOpen_ = true;
+    }
+    ++entryNumber_;
+    ++pageEntries_;
+    std::string& line = lines.add("<");
+    line += tag;
+    line += " class=\"";
+    line += classes;
+    line += "\" id=\"m";
+    line += std::to_string(entryNumber_);
+    line += "\">";
+    return line;
+}
+
+void ArchiveMarkup::textEntry(PageLines& lines, std::string_view payload) {
+    std::string& line = beginEntry(lines, "p", "melding");
+    appendHtmlEscaped(line, payload);
+    line += "</p>";
+}
+
+void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
+                                    std::string_view fileName) {
+    ++pageAttachments_;
+    const std::string href = rootPrefix_ + services_.copyLink(serverId, fileName);
+    const AttachmentKind kind = attachmentKindOf(fileName);
+    const auto appendLink = [&href, fileName](std::string& line, const char* classes) {
+        line += "<a";
+        line += classes;
+        line += " href=\"";
+        appendHtmlEscaped(line, href);
+        line += "\">";
+        appendHtmlEscaped(line, fileName);
+        line += "</a>";
+    };
+    switch (kind) {
+    case AttachmentKind::picture: {
+        std::string& line = beginEntry(lines, "figure", "melding vedlegg");
+        line += "<a href=\"";
+        appendHtmlEscaped(line, href);
+        line += "\"><img src=\"";
+        appendHtmlEscaped(line, href);
+        line += "\" alt=\"";
+        appendHtmlEscaped(line, fileName);
+        line += "\" loading=\"lazy\"></a><figcaption>";
+        appendHtmlEscaped(line, fileName);
+        line += "</figcaption></figure>";
+        return;
+    }
+    case AttachmentKind::audio:
+    case AttachmentKind::video: {
+        const char* player = kind == AttachmentKind::audio ? "audio" : "video";
+        std::string& line = beginEntry(lines, "div", "melding vedlegg");
+        line += '<';
+        line += player;
+        line += " controls preload=\"metadata\" src=\"";
+        appendHtmlEscaped(line, href);
+        line += "\"></";
+        line += player;
+        line += '>';
+        appendLink(line, " class=\"navn\"");
+        line += "</div>";
+        return;
+    }
+    case AttachmentKind::other: {
+        std::string& line = beginEntry(lines, "p", "melding vedlegg");
+        appendLink(line, "");
+        if (const std::optional<std::uint64_t> size = services_.sizeOf(serverId, fileName)) {
+            line += " <span class=\"storrelse\">(";
+            line += sizeText(*size);
+            line += ")</span>";
+        }
+        line += "</p>";
+        return;
+    }
+    }
+}
+
+void ArchiveMarkup::onServerEntry(PageLines& lines, std::string_view fileName) {
+    ++pageAttachments_;
+    std::string& line = beginEntry(lines, "p", "melding vedlegg");
+    appendHtmlEscaped(line, fileName);
+    line += " <span class=\"server\">(P&aring; server)</span></p>";
+}
+
+void ArchiveMarkup::closeBlock(PageLines& lines, std::int32_t) {
+    if (std::exchange(blockOpen_, false))
+        lines.add("</div>");
+}
+
+} // namespace palvo
