@@ -1,0 +1,52 @@
+// The reader on Windows: the long form of the path, every kind of sharing allowed (the client
+// may write or remove its files while we read them), and ReadFile into one buffer.
+#include "platform/FileReader.h"
+#include "platform/Utf16.h"
+
+#include <windows.h>
+
+namespace palvo::platform {
+
+namespace {
+
+struct Handle {
+    explicit Handle(HANDLE value) : handle(value) {}
+    ~Handle() {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE handle;
+};
+
+int lastError() {
+    return static_cast<int>(::GetLastError());
+}
+
+} // namespace
+
+int readFile(const std::string& path, const std::function<void(std::string_view)>& piece) {
+    const std::wstring name = systemPath(path);
+    if (name.empty())
+        return ERROR_INVALID_NAME;
+    const Handle file(::CreateFileW(name.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file.handle == INVALID_HANDLE_VALUE)
+        return lastError();
+    if (::GetFileType(file.handle) != FILE_TYPE_DISK)
+        return ERROR_INVALID_FUNCTION;
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                        nullptr))
+            return lastError();
+        if (got == 0)
+            return 0;
+        piece(std::string_view(buffer.data(), got));
+    }
+}
+
+} // namespace palvo::platform
