@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <windows.h>
 
 namespace palvo::platform {
@@ -29,8 +30,9 @@ const DYNAMIC_TIME_ZONE_INFORMATION& zone() {
     return read;
 }
 
-// The zone's rules as they stand for the year. With automatic daylight saving switched off by
-// the user, the clock keeps standard time all year, as the zone's present information says.
+// The zone's rules as they stand for the year. With dynamic daylight saving switched off, the
+// system keeps the fixed transition dates of the zone's present information for every year
+// (none, where the user has turned daylight saving off).
 TIME_ZONE_INFORMATION rulesOfYear(int year) {
     DYNAMIC_TIME_ZONE_INFORMATION dynamic = zone();
     TIME_ZONE_INFORMATION rules{};
@@ -47,16 +49,17 @@ TIME_ZONE_INFORMATION rulesOfYear(int year) {
     return rules;
 }
 
-// Messages come in runs of the same year, and reading a year's rules means reading the
-// registry, so each thread keeps the last year's; a year's rules never change within a run.
-const TIME_ZONE_INFORMATION& cachedRulesOfYear(int year) {
-    thread_local int cachedYear = -1;
-    thread_local TIME_ZONE_INFORMATION cached{};
-    if (year != cachedYear) {
-        cached = rulesOfYear(year);
-        cachedYear = year;
-    }
-    return cached;
+// Reading a year's rules means reading the registry (a fifth of a millisecond under Wine), and
+// a year's rules do not change within a run, so each thread keeps those it has read. The store
+// holds few years; the bound only stops time stamps spread over millennia from growing it.
+TIME_ZONE_INFORMATION cachedRulesOfYear(int year) {
+    thread_local std::unordered_map<int, TIME_ZONE_INFORMATION> known;
+    if (known.size() >= 1000)
+        known.clear();
+    const auto [at, added] = known.try_emplace(year);
+    if (added)
+        at->second = rulesOfYear(year);
+    return at->second;
 }
 
 FILETIME fileTimeOf(std::int64_t unixSeconds) {
@@ -93,8 +96,8 @@ std::tm calendarTimeOf(const SYSTEMTIME& system, int yearShift) {
     return time;
 }
 
-// UTC for an instant outside the range of FILETIME and SYSTEMTIME: moved by whole 400-year
-// spans into the years 1601 to 2000, converted there, and the years moved back.
+// UTC for any instant, also outside the years of FILETIME and SYSTEMTIME: moved by whole
+// 400-year spans into the years 1601 to 2000, converted there, and the years moved back.
 std::tm universalTimeOf(std::int64_t unixSeconds) {
     std::int64_t spans = (unixSeconds - firstSecond) / secondsOf400Years;
     if ((unixSeconds - firstSecond) % secondsOf400Years < 0)
@@ -113,14 +116,17 @@ ZonedTime zonedTimeOf(std::int64_t unixSeconds) {
     const FILETIME instant = fileTimeOf(unixSeconds);
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
+    if (!::FileTimeToSystemTime(&instant, &utc))
+        return {universalTimeOf(unixSeconds), 0};
+    TIME_ZONE_INFORMATION rules = cachedRulesOfYear(utc.wYear);
+    if (!::SystemTimeToTzSpecificLocalTime(&rules, &utc, &local))
+        return {universalTimeOf(unixSeconds), 0};
     // The rules of a year hold for the local times of that year, so an instant whose local
     // year differs from its UTC year (around New Year) is converted again by the local year's.
-    if (!::FileTimeToSystemTime(&instant, &utc) ||
-        !::SystemTimeToTzSpecificLocalTime(&cachedRulesOfYear(utc.wYear), &utc, &local))
-        return {universalTimeOf(unixSeconds), 0};
     if (local.wYear != utc.wYear) {
-        SYSTEMTIME firstGuess = local;
-        if (!::SystemTimeToTzSpecificLocalTime(&cachedRulesOfYear(firstGuess.wYear), &utc, &local))
+        const SYSTEMTIME firstGuess = local;
+        rules = cachedRulesOfYear(firstGuess.wYear);
+        if (!::SystemTimeToTzSpecificLocalTime(&rules, &utc, &local))
             local = firstGuess;
     }
     FILETIME localTime{};
