@@ -13,11 +13,21 @@ namespace palvo::platform {
 namespace {
 
 // What follows ".../zoneinfo/" in a path to a zone file, or nothing.
-std::string zoneBelowZoneinfo(std::string_view path) {
+std::string belowZoneinfo(std::string_view path) {
     constexpr std::string_view folder = "zoneinfo/";
     const std::size_t at = path.rfind(folder);
     return at == std::string_view::npos ? std::string()
                                         : std::string(path.substr(at + folder.size()));
+}
+
+// The zone that an absolute path to a zone file stands for: its part below the zone folder, or
+// that of the file it links to (as /etc/localtime does); nothing for other files.
+std::string zoneOfFile(const std::string& path) {
+    if (std::string below = belowZoneinfo(path); !below.empty())
+        return below;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    return error ? std::string() : belowZoneinfo(target.string());
 }
 
 } // namespace
@@ -39,22 +49,18 @@ ZonedTime zonedTimeOf(std::int64_t unixSeconds) {
 }
 
 std::string timeZoneName() {
-    // A leading ':' only tells the C library that the rest names a file of zone data.
     if (const char* variable = std::getenv("TZ"); variable && *variable) {
-        std::string_view zone = variable;
-        if (zone.front() == ':')
-            zone.remove_prefix(1);
-        if (std::string below = zoneBelowZoneinfo(zone); !below.empty())
-            return below;
+        // A leading ':' only tells the C library that the rest names a file of zone data.
+        const std::string zone = variable[0] == ':' ? variable + 1 : variable;
+        if (!zone.empty() && zone.front() == '/') {
+            if (std::string ofFile = zoneOfFile(zone); !ofFile.empty())
+                return ofFile;
+        }
         if (!zone.empty())
-            return std::string(zone);
+            return zone;
     }
-    std::error_code error;
-    const std::filesystem::path link = std::filesystem::read_symlink("/etc/localtime", error);
-    if (!error) {
-        if (std::string below = zoneBelowZoneinfo(link.string()); !below.empty())
-            return below;
-    }
+    if (std::string ofFile = zoneOfFile("/etc/localtime"); !ofFile.empty())
+        return ofFile;
     std::string line;
     if (std::ifstream file("/etc/timezone"); std::getline(file, line)) {
         const std::size_t first = line.find_first_not_of(" \t");

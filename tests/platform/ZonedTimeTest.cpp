@@ -2,6 +2,7 @@
 #include "tests/platform/ZonedTimeCases.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -65,6 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"/usr/share/zoneinfo/Asia/Kolkata", "Asia/Kolkata"},
                       NameCase{":/usr/share/zoneinfo/Asia/Kolkata", "Asia/Kolkata"},
                       NameCase{"CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST,M3.5.0,M10.5.0/3"}));
+
+// As /etc/localtime is, on most systems: a link into the zone folder, here a relative one.
+TEST_F(ZonedTimeTest, aZoneFileThatLinksIntoTheZoneFolderIsNamedByItsTarget) {
+    const std::filesystem::path folder = ::testing::TempDir() + "ZonedTimeTest-link";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("../usr/share/zoneinfo/Asia/Kolkata", folder / "localtime");
+    useZone((":" + (folder / "localtime").string()).c_str());
+    EXPECT_EQ(platform::timeZoneName(), "Asia/Kolkata");
+    std::filesystem::remove_all(folder);
+}
 
 } // namespace
 } // namespace palvo
