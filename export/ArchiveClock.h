@@ -1,0 +1,29 @@
+// The times of the archive edition: message time stamps as local time with their UTC offset in
+// the computer's zone, or as UTC when the user asks for it; tests put a fixed zone in place.
+#pragma once
+
+#include "platform/ZonedTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace palvo {
+
+struct ArchiveClock {
+    bool utc = false;
+    std::function<platform::ZonedTime(std::int64_t)> zonedTimeOf = platform::zonedTimeOf;
+    std::function<std::string()> timeZoneName = platform::timeZoneName;
+
+    // The time of a millisecond time stamp (milliseconds truncated toward zero, as on the
+    // classic pages): "2024-03-01 10:30:12 (UTC+01:00)", or "2024-03-01 09:30:12 (UTC)".
+    void appendTime(std::string& line, std::int64_t milliseconds) const;
+
+    // The date of a millisecond time stamp in the same zone: "2024-03-01".
+    std::string dateOf(std::int64_t milliseconds) const;
+
+    // The zone the times are in, for the page: "UTC", or the computer's zone ("Europe/Oslo").
+    std::string zoneLabel() const;
+};
+
+} // namespace palvo
