@@ -10,8 +10,8 @@ void appendEscaped(std::string& line, std::string_view text) {
     appendHtmlEscaped(line, text);
 }
 
-void appendNavigationLink(PageLines& lines, std::string_view label, std::int32_t part,
-                          bool enabled, std::string_view rel) {
+void appendNavigationLink(PageLines& lines, std::string_view label, std::int32_t part, bool enabled,
+                          std::string_view rel) {
     if (!enabled) {
         std::string& line = lines.add("<span class=\"inaktiv\">");
         line += label;
@@ -76,8 +76,7 @@ void appendPartNavigation(PageLines& lines, std::int32_t part, std::int32_t part
     if (parts > 1) {
         appendNavigationLink(lines, "&laquo; F&oslash;rste", 1, part > 1, "first");
         appendNavigationLink(lines, "&lsaquo; Forrige", part - 1, part > 1, "prev");
-        lines.add("<span>Del " + std::to_string(part) + " av " + std::to_string(parts) +
-                  "</span>");
+        lines.add("<span>Del " + std::to_string(part) + " av " + std::to_string(parts) + "</span>");
         appendNavigationLink(lines, "Neste &rsaquo;", part + 1, part < parts, "next");
         appendNavigationLink(lines, "Siste &raquo;", parts, part < parts, "last");
     }

@@ -79,8 +79,7 @@ void ArchiveMarkup::endPage(PageLines& lines) {
         lines.add("</div>");
 }
 
-void ArchiveMarkup::openBlock(PageLines& lines, std::int32_t direction,
-                              std::int64_t milliseconds) {
+void ArchiveMarkup::openBlock(PageLines& lines, std::int32_t direction, std::int64_t milliseconds) {
     if (services_.blockBegins)
         services_.blockBegins();
     if (blockOpen_)

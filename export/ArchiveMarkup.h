@@ -29,7 +29,7 @@ public:
         std::function<std::string(std::string_view serverId, std::string_view fileName)> copyLink;
         // The size of the downloaded attachment, where it can be read.
         std::function<std::optional<std::uint64_t>(std::string_view serverId,
-                                                    std::string_view fileName)>
+                                                   std::string_view fileName)>
             sizeOf;
         // Called as a block begins, before anything of it is written: the part may end there.
         std::function<void()> blockBegins;

@@ -1,0 +1,31 @@
+// The page om-arkivet.htm: what the archive is, when and by what it was made, from which store,
+// in which time zone, what it holds, and how a receiver checks that nothing was changed.
+#pragma once
+
+#include "export/PageLines.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace palvo {
+
+struct ArchiveDescription {
+    std::string madeAt;
+    std::string program;
+    std::string storeFile;
+    std::optional<std::uint64_t> storeSize;
+    std::string storeDigest; // or why it could not be read
+    std::string zone;
+    std::int64_t conversations = 0;
+    std::int64_t messages = 0;
+    std::int64_t attachments = 0;
+    std::int64_t filesCopied = 0;
+    std::uint64_t bytesCopied = 0;
+    std::int64_t upToDate = 0;
+    std::int32_t partSize = 0;
+};
+
+PageLines aboutPage(const ArchiveDescription& description);
+
+} // namespace palvo

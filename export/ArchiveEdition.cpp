@@ -1,0 +1,286 @@
+#include "export/ArchiveEdition.h"
+
+#include "export/ArchiveAbout.h"
+#include "export/ArchiveFrame.h"
+#include "export/Sha256.h"
+#include "platform/DownloadedFolder.h"
+#include "platform/Error.h"
+#include "platform/FileReader.h"
+#include "platform/FileSystem.h"
+#include "platform/StagedFile.h"
+#include "platform/WellFormedUtf8.h"
+#include "resources/ArchiveStyle.h"
+#include "resources/LogoBase64.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace palvo {
+
+namespace {
+
+constexpr const char* fromPart = "../../";
+
+std::int64_t systemNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The bytes of standard base64 (the logo's, made at build time).
+std::string decodedBase64(std::string_view text) {
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string_view::npos)
+            continue; // the padding
+        bits = (bits << 6) | static_cast<std::uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += static_cast<char>((bits >> count) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+struct DigestStopped {};
+
+// The digest of the store, read read-only beside the export; a stop ends the reading.
+std::string storeDigestOf(const std::string& storeFile, const std::atomic<bool>& stop) {
+    Sha256 hash;
+    try {
+        const int code = platform::readFile(storeFile, [&](std::string_view piece) {
+            if (stop.load())
+                throw DigestStopped{};
+            hash.update(piece);
+        });
+        if (code)
+            return fileErrorText("Cannot read", storeFile, code);
+    } catch (const DigestStopped&) {
+        return {};
+    }
+    return hexOf(hash.finish());
+}
+
+std::string countText(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string archiveFolderOf(const std::string& outputPath) {
+    return outputPath + platform::pathSeparator + "Palvo-arkiv";
+}
+
+ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath,
+                               ArchiveSettings settings)
+    : dbPath_(std::move(dbPath)), folder_(archiveFolderOf(outputPath)),
+      settings_(std::move(settings)), copies_(dbPath_, folder_),
+      markup_(settings_.clock, fromPart,
+              {[this](std::string_view serverId, std::string_view fileName) {
+                   return copyLink(serverId, fileName);
+               },
+               [this](std::string_view serverId, std::string_view fileName) {
+                   return platform::fileSize(platform::attachmentPath(dbPath_, serverId, fileName));
+               },
+               [this] {
+                   if (markup_.pageEntries() >= settings_.partSize)
+                       endPart();
+               }}) {
+    if (!settings_.now)
+        settings_.now = systemNow;
+    settings_.clock.appendTime(madeAt_, settings_.now());
+    if (!settings_.storeFile.empty())
+        storeDigest_ = std::async(std::launch::async, storeDigestOf, settings_.storeFile,
+                                  std::cref(stopDigest_));
+}
+
+ArchiveEdition::~ArchiveEdition() {
+    stopDigest_.store(true);
+}
+
+std::string ArchiveEdition::pathOf(const std::string& relativePath) const {
+    std::string path = folder_;
+    path += platform::pathSeparator;
+    for (const char c : relativePath)
+        path += c == '/' ? platform::pathSeparator : c;
+    return path;
+}
+
+std::string ArchiveEdition::copyLink(std::string_view serverId, std::string_view fileName) {
+    std::string relative = "vedlegg/";
+    relative += serverId;
+    relative += '/';
+    relative += fileName;
+    copied_.insert(std::move(relative));
+    return copies_.linkFor(serverId, fileName);
+}
+
+void ArchiveEdition::beginConversation(const std::string& contactTitle,
+                                       const std::string& contactNumber) {
+    current_ = ArchivedConversation{};
+    current_.title = contactTitle;
+    current_.number = contactNumber;
+    // The name a page of this title would have, without its extension, names its folder.
+    const std::string name = folderNames_.nameFor(contactTitle);
+    current_.folder = name.substr(0, name.size() - 4);
+    parts_.clear();
+    lines_.clear();
+    markup_.beginConversation();
+    markup_.beginPage();
+}
+
+void ArchiveEdition::endPart() {
+    markup_.endPage(lines_);
+    Part part;
+    for (const std::string& line : lines_) {
+        platform::appendWellFormedUtf8(part.body, line);
+        part.body += "\r\n";
+    }
+    part.entries = markup_.pageEntries();
+    part.attachments = markup_.pageAttachments();
+    part.first = markup_.firstTime();
+    part.last = markup_.lastTime();
+    parts_.push_back(std::move(part));
+    lines_.clear();
+    markup_.beginPage();
+}
+
+void ArchiveEdition::endConversation() {
+    endPart();
+    // Every copy that the parts link to is made before the first of them is written.
+    copies_.finishPage();
+    const auto parts = static_cast<std::int32_t>(parts_.size());
+    current_.parts = parts;
+    for (std::int32_t part = 1; part <= parts; ++part) {
+        const Part& content = parts_[static_cast<std::size_t>(part - 1)];
+        writePart(part, parts, content);
+        current_.entries += content.entries;
+        current_.attachments += content.attachments;
+        if (!current_.first)
+            current_.first = content.first;
+        if (content.last)
+            current_.last = content.last;
+    }
+    parts_.clear();
+    conversations_.push_back(std::move(current_));
+}
+
+void ArchiveEdition::writePart(std::int32_t part, std::int32_t parts, const Part& content) {
+    const std::string title = parts == 1
+                                  ? current_.title
+                                  : current_.title + " \xE2\x80\x93 del " + std::to_string(part) +
+                                        " av " + std::to_string(parts);
+    PageLines head;
+    appendArchiveHead(head, title, fromPart);
+    appendArchiveHeader(head, current_.title, "Din samtale med", fromPart);
+    std::string& extent = head.add("<p class=\"omfang\">");
+    if (parts > 1)
+        extent += "Del " + std::to_string(part) + " av " + std::to_string(parts) + ", ";
+    if (content.first) {
+        const std::string first = settings_.clock.dateOf(*content.first);
+        const std::string last = settings_.clock.dateOf(*content.last);
+        extent += first;
+        if (last != first) {
+            extent += " &ndash; ";
+            extent += last;
+        }
+        extent += ", ";
+    }
+    extent += countText(content.entries - content.attachments, "melding", "meldinger");
+    extent += ", ";
+    extent += countText(content.attachments, "vedlegg", "vedlegg");
+    extent += "</p>";
+    std::string& zone = head.add("<p class=\"sone\">Tider: ");
+    zone += settings_.clock.zoneLabel();
+    zone += "</p>";
+    appendPartNavigation(head, part, parts, fromPart);
+    head.add("</header>");
+    head.add("<main>");
+
+    PageLines foot;
+    foot.add("</main>");
+    if (parts > 1)
+        appendPartNavigation(foot, part, parts, fromPart);
+    appendArchiveFooter(foot, madeAt_, settings_.program, fromPart);
+
+    const std::string relative = "samtaler/" + current_.folder + "/" + partFileName(part);
+    const std::string conversationFolder = pathOf("samtaler/" + current_.folder);
+    PageFileWriter file(
+        pathOf(relative),
+        [&conversationFolder, part] {
+            platform::createFolders(conversationFolder);
+            if (part == 1)
+                platform::removeStaleStagedFiles(conversationFolder);
+        },
+        PageFileWriter::Encoding::utf8);
+    Sha256 hash;
+    file.observeBytes([&hash](std::string_view bytes) { hash.update(bytes); });
+    file.write(head);
+    file.writeBytes(content.body);
+    file.finish(foot);
+    checksums_.add(relative, hexOf(hash.finish()));
+}
+
+void ArchiveEdition::writeFile(const std::string& relativePath, const PageLines& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) {
+        platform::appendWellFormedUtf8(bytes, line);
+        bytes += "\r\n";
+    }
+    writeFile(relativePath, bytes);
+}
+
+void ArchiveEdition::writeFile(const std::string& relativePath, std::string_view bytes) {
+    PageFileWriter file(
+        pathOf(relativePath),
+        [this] {
+            platform::createFolders(folder_);
+            if (!std::exchange(folderPrepared_, true))
+                platform::removeStaleStagedFiles(folder_);
+        },
+        PageFileWriter::Encoding::utf8);
+    file.writeBytes(bytes);
+    file.finish({});
+    if (relativePath != "sjekksummer.sha256") {
+        Sha256 hash;
+        hash.update(bytes);
+        checksums_.add(relativePath, hexOf(hash.finish()));
+    }
+}
+
+void ArchiveEdition::finish() {
+    ArchiveDescription description;
+    description.madeAt = madeAt_;
+    description.program = settings_.program;
+    description.storeFile = settings_.storeFile;
+    description.storeSize = platform::fileSize(settings_.storeFile);
+    description.storeDigest = storeDigest_.valid() ? storeDigest_.get() : std::string();
+    description.zone = settings_.clock.zoneLabel();
+    description.conversations = static_cast<std::int64_t>(conversations_.size());
+    for (const ArchivedConversation& conversation : conversations_) {
+        description.messages += conversation.entries - conversation.attachments;
+        description.attachments += conversation.attachments;
+    }
+    const CopyTotals& copies = copies_.totals();
+    description.filesCopied = copies.filesCopied;
+    description.bytesCopied = copies.bytesCopied;
+    description.upToDate = copies.upToDate;
+    description.partSize = settings_.partSize;
+
+    writeFile("stil.css", archiveStyleSheet());
+    writeFile("logo.png", decodedBase64(logoPngBase64));
+    writeFile("index.htm",
+              overviewPage(conversations_, settings_.clock, madeAt_, settings_.program));
+    writeFile("om-arkivet.htm", aboutPage(description));
+    for (const std::string& copy : copied_)
+        checksums_.add(copy, sha256OfFile(pathOf(copy)));
+    writeFile("sjekksummer.sha256", checksums_.text());
+}
+
+} // namespace palvo

@@ -1,0 +1,88 @@
+// The archive edition, "Palvo-arkiv": HTML5 pages in UTF-8 on every system, long conversations
+// in parts, local times with their offset, attachments copied and shown, an overview, a page
+// about the archive and the checksums of every file. Made to be read and handed over.
+#pragma once
+
+#include "export/ArchiveClock.h"
+#include "export/ArchiveMarkup.h"
+#include "export/ArchiveOverview.h"
+#include "export/AttachmentCopies.h"
+#include "export/Checksums.h"
+#include "export/Edition.h"
+#include "export/PageFile.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace palvo {
+
+struct ArchiveSettings {
+    std::int32_t partSize = 1000; // entries per part, at least; a block is never split
+    ArchiveClock clock;
+    std::function<std::int64_t()> now; // milliseconds since 1970 UTC; the system's clock if none
+    std::string storeFile;             // described on the about page, and its digest
+    std::string program;               // the program and version that made the archive
+};
+
+// The archive's folder "Palvo-arkiv" under the output folder.
+std::string archiveFolderOf(const std::string& outputPath);
+
+class ArchiveEdition : public Edition {
+public:
+    ArchiveEdition(std::string dbPath, const std::string& outputPath, ArchiveSettings settings);
+    ~ArchiveEdition() override;
+    ArchiveEdition(const ArchiveEdition&) = delete;
+    ArchiveEdition& operator=(const ArchiveEdition&) = delete;
+
+    BlockMarkup& markup() override { return markup_; }
+    PageLines& lines() override { return lines_; }
+    void beginConversation(const std::string& contactTitle,
+                           const std::string& contactNumber) override;
+    void endConversation() override;
+    void finish() override;
+
+    // The copies of the conversations written so far.
+    const CopyTotals& copyTotals() const noexcept { return copies_.totals(); }
+
+private:
+    struct Part {
+        std::string body; // the encoded lines of its blocks
+        std::int32_t entries = 0;
+        std::int32_t attachments = 0;
+        std::optional<std::int64_t> first;
+        std::optional<std::int64_t> last;
+    };
+
+    void endPart();
+    void writePart(std::int32_t part, std::int32_t parts, const Part& content);
+    void writeFile(const std::string& relativePath, const PageLines& lines);
+    void writeFile(const std::string& relativePath, std::string_view bytes);
+    std::string pathOf(const std::string& relativePath) const;
+    std::string copyLink(std::string_view serverId, std::string_view fileName);
+
+    std::string dbPath_;
+    std::string folder_;
+    ArchiveSettings settings_;
+    std::string madeAt_;
+    AttachmentCopies copies_;
+    ArchiveMarkup markup_;
+    PageLines lines_;
+    PageFileNames folderNames_;
+    bool folderPrepared_ = false;
+
+    ArchivedConversation current_;
+    std::vector<Part> parts_;
+    std::vector<ArchivedConversation> conversations_;
+    std::unordered_set<std::string> copied_; // relative paths of the copies linked
+    Checksums checksums_;
+
+    std::atomic<bool> stopDigest_{false};
+    std::future<std::string> storeDigest_;
+};
+
+} // namespace palvo
