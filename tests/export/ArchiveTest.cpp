@@ -94,18 +94,278 @@ const std::vector<std::pair<std::string, std::string>> smallFiles = {
     {"s1/film.webm", "webm"},
     {"s1/rapport 1.pdf", std::string(12345, 'p')}};
 
-TEST(Archive, smallStoreGivesItsFilesAndAWholePage) {
+// The digest of a file as the checksum file must list it.
+std::string digestOf(const fs::path& file) {
+    Sha256 hash;
+    hash.update(readFile(file));
+    return hexOf(hash.finish());
+}
+
+TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
     ArchiveFolders folders(smallStore, smallFiles);
     folders.run();
 
     const std::string kari = "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm";
-    EXPECT_EQ(folders.files(),
-              (std::set<std::string>{
-                  "index.htm", "logo.png", "om-arkivet.htm", "sjekksummer.sha256", "stil.css", kari,
-                  "samtaler/(4790000002) /del-1.htm", "vedlegg/s1/Blåbær.jpg",
-                  "vedlegg/s1/film.webm", "vedlegg/s1/lyd.mp3", "vedlegg/s1/rapport 1.pdf"}));
-    for (const std::string& line : folders.lines(kari))
-        std::printf("%s\n", line.c_str());
+    const std::string other = "samtaler/(4790000002) /del-1.htm";
+    const std::set<std::string> files = {"index.htm",
+                                         "logo.png",
+                                         "om-arkivet.htm",
+                                         "sjekksummer.sha256",
+                                         "stil.css",
+                                         kari,
+                                         other,
+                                         "vedlegg/s1/Blåbær.jpg",
+                                         "vedlegg/s1/film.webm",
+                                         "vedlegg/s1/lyd.mp3",
+                                         "vedlegg/s1/rapport 1.pdf"};
+    EXPECT_EQ(folders.files(), files);
+    EXPECT_EQ(folders.counters, (ExportCounters{2, 2, 5, 1}));
+
+    const std::string head =
+        R"(<a href="../../index.htm"><img class="logo" src="../../logo.png" alt="Palvo logo" )"
+        R"(width="229" height="80"></a>)";
+    const std::string footer =
+        R"(<footer>Laget 2026-12-15 10:05:03 (UTC+01:00) av palvo-export 1.0.0 (20) &middot; )"
+        R"(<a href="../../om-arkivet.htm">Om arkivet</a></footer>)";
+    const std::string copies = "../../vedlegg/s1/";
+    EXPECT_EQ(
+        folders.lines(kari),
+        (std::vector<std::string>{
+            "<!DOCTYPE html>",
+            "<html lang=\"nb\">",
+            "<head>",
+            "<meta charset=\"utf-8\">",
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+            "<title>Kari Nordmann (4790000001) Regnskap &amp; &lt;Revisjon&gt;</title>",
+            "<link rel=\"stylesheet\" href=\"../../stil.css\">",
+            "</head>",
+            "<body>",
+            "<header>",
+            head,
+            "<h1><span class=\"liten\">Din samtale med</span>Kari Nordmann (4790000001) Regnskap "
+            "&amp; &lt;Revisjon&gt;</h1>",
+            "<p class=\"omfang\">2024-03-01, 2 meldinger, 5 vedlegg</p>",
+            "<p class=\"sone\">Tider: Europe/Oslo</p>",
+            "<nav class=\"deler\" aria-label=\"Deler av samtalen\">",
+            "<a href=\"../../index.htm\">Oversikt</a>",
+            "</nav>",
+            "</header>",
+            "<main>",
+            "<div class=\"blokk venstre\">",
+            "<p class=\"tid\">2024-03-01 10:00:00 (UTC+01:00)</p>",
+            "<p class=\"melding\" id=\"m1\">Hei Kari!\nNy linje</p>",
+            "</div>",
+            "<div class=\"blokk hoyre\">",
+            "<p class=\"tid\">2024-03-01 10:01:00 (UTC+01:00)</p>",
+            "<figure class=\"melding vedlegg\" id=\"m2\"><a href=\"" + copies +
+                "Bl%C3%A5b%C3%A6r.jpg\"><img src=\"" + copies +
+                "Bl%C3%A5b%C3%A6r.jpg\" alt=\"Blåbær.jpg\" loading=\"lazy\"></a>"
+                "<figcaption>Blåbær.jpg</figcaption></figure>",
+            "<div class=\"melding vedlegg\" id=\"m3\"><audio controls preload=\"metadata\" src=\"" +
+                copies + "lyd.mp3\"></audio><a class=\"navn\" href=\"" + copies +
+                "lyd.mp3\">lyd.mp3</a></div>",
+            "<div class=\"melding vedlegg\" id=\"m4\"><video controls preload=\"metadata\" src=\"" +
+                copies + "film.webm\"></video><a class=\"navn\" href=\"" + copies +
+                "film.webm\">film.webm</a></div>",
+            "<p class=\"melding vedlegg\" id=\"m5\"><a href=\"" + copies +
+                "rapport%201.pdf\">rapport 1.pdf</a> <span class=\"storrelse\">(12,3 "
+                "kB)</span></p>",
+            "</div>",
+            "<div class=\"blokk midt\">",
+            "<p class=\"tid\">2024-03-01 10:02:00 (UTC+01:00)</p>",
+            "<p class=\"melding vedlegg\" id=\"m6\">Borte.pdf <span class=\"server\">(P&aring; "
+            "server)</span></p>",
+            "</div>",
+            "<div class=\"blokk venstre\">",
+            "<p class=\"tid\">2024-03-01 10:04:00 (UTC+01:00)</p>",
+            "<p class=\"melding\" id=\"m7\">&lt;script&gt;alert(1)&lt;/script&gt;</p>",
+            "</div>",
+            "</main>",
+            footer,
+            "</body>",
+            "</html>"}));
+
+    // Newest activity first, titles escaped, every link ASCII.
+    std::vector<std::string> rows;
+    for (const std::string& line : folders.lines("index.htm"))
+        if (line.starts_with("<tr class=\"samtale\">"))
+            rows.push_back(line);
+    const std::string kariLink =
+        "samtaler/Kari%20Nordmann%20%284790000001%29%20Regnskap%20%26%20_Revisjon_/del-1.htm";
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{
+                  "<tr class=\"samtale\"><td class=\"tittel\"><a href=\"" + kariLink +
+                      "\">Kari Nordmann (4790000001) Regnskap &amp; &lt;Revisjon&gt;</a></td>"
+                      "<td class=\"tall\">2 meldinger</td><td class=\"tall\">5 vedlegg</td>"
+                      "<td class=\"dato\">2024-03-01</td><td class=\"dato\">2024-03-01</td>"
+                      "<td class=\"delene\"><a href=\"" +
+                      kariLink + "\">1</a></td></tr>",
+                  "<tr class=\"samtale\"><td class=\"tittel\"><a href=\"samtaler/"
+                  "%284790000002%29%20/del-1.htm\">(4790000002) </a></td><td class=\"tall\">0 "
+                  "meldinger</td><td class=\"tall\">0 vedlegg</td><td class=\"dato\"></td>"
+                  "<td class=\"dato\"></td><td class=\"delene\"><a href=\"samtaler/"
+                  "%284790000002%29%20/del-1.htm\">1</a></td></tr>"}));
+
+    // Every file but the checksum file itself, each with its digest, sorted, as sha256sum -c
+    // reads them.
+    std::string expected;
+    for (const std::string& file : files)
+        if (file != "sjekksummer.sha256")
+            expected += digestOf(folders.archive() / test::pathOf(file)) + "  " + file + "\n";
+    EXPECT_EQ(readFile(folders.archive() / "sjekksummer.sha256"), expected);
+    EXPECT_EQ(readFile(folders.archive() / "vedlegg/s1/rapport 1.pdf"), std::string(12345, 'p'));
+}
+
+// A conversation's parts: at least N entries each, a block never split, entries numbered on
+// across the parts.
+struct PartCase {
+    const char* name;
+    const char* rows; // of contact 1, after the columns of smallStore's rows
+    std::vector<std::vector<std::string>> parts; // the anchors of each part's entries
+};
+
+class ArchiveParts : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(ArchiveParts, holdAtLeastNEntriesAndNeverSplitABlock) {
+    ArchiveFolders folders(std::string("INSERT INTO ConversationEntities (ContactNumber) VALUES "
+                                       "('1'); INSERT INTO MessageEntities (ContactNumber, "
+                                       "TimeStampUnixTime, Direction, Payload, AttachmentGroup, "
+                                       "FileName, ServerId) VALUES ") +
+                           GetParam().rows + ";");
+    folders.run(fixedSettings(3));
+
+    std::vector<std::vector<std::string>> parts;
+    for (std::size_t part = 1; fs::exists(folders.archive() / "samtaler" / "(1) " /
+                                          ("del-" + std::to_string(part) + ".htm"));
+         ++part) {
+        std::vector<std::string>& anchors = parts.emplace_back();
+        for (const std::string& line :
+             folders.lines("samtaler/(1) /del-" + std::to_string(part) + ".htm"))
+            if (const std::size_t at = line.find(" id=\"m"); at != std::string::npos)
+                anchors.push_back(line.substr(at + 5, line.find('"', at + 5) - at - 5));
+    }
+    EXPECT_EQ(parts, GetParam().parts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ArchiveParts,
+    ::testing::Values(
+        PartCase{"oneMessage", "('1', 1000, 0, 'a', NULL, NULL, NULL)", {{"m1"}}},
+        PartCase{"exactlyN",
+                 "('1', 1000, 0, 'a', NULL, NULL, NULL), ('1', 2000, 1, 'b', NULL, NULL, NULL), "
+                 "('1', 3000, 0, 'c', NULL, NULL, NULL)",
+                 {{"m1", "m2", "m3"}}},
+        PartCase{"nPlusOne",
+                 "('1', 1000, 0, 'a', NULL, NULL, NULL), ('1', 2000, 1, 'b', NULL, NULL, NULL), "
+                 "('1', 3000, 0, 'c', NULL, NULL, NULL), ('1', 4000, 0, 'd', NULL, NULL, NULL)",
+                 {{"m1", "m2", "m3"}, {"m4"}}},
+        PartCase{"blockAcrossTheBoundaryStaysWhole",
+                 "('1', 1000, 0, 'a', NULL, NULL, NULL), ('1', 2000, 1, 'b', NULL, NULL, NULL), "
+                 "('1', 3000, 0, 'f', 'g', 'x.txt', 's'), ('1', 3001, 0, 'f', 'g', 'y.txt', 's'), "
+                 "('1', 3002, 0, 'f', 'g', 'z.txt', 's'), ('1', 4000, 0, 'd', NULL, NULL, NULL)",
+                 {{"m1", "m2", "m3", "m4", "m5"}, {"m6"}}},
+        PartCase{"blockBeginsThePart",
+                 "('1', 1000, 0, 'a', NULL, NULL, NULL), ('1', 2000, 1, 'b', NULL, NULL, NULL), "
+                 "('1', 2500, 1, 'c', NULL, NULL, NULL), ('1', 3000, 0, 'f', 'g', 'x.txt', 's'), "
+                 "('1', 3001, 0, 'f', 'g', 'y.txt', 's')",
+                 {{"m1", "m2", "m3"}, {"m4", "m5"}}}),
+    test::caseName);
+
+TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
+    std::string rows;
+    for (int message = 0; message < 7; ++message)
+        rows += std::string(message ? ", " : "") + "('1', " + std::to_string(1000 * message) +
+                ", 0, 'm', NULL, NULL, NULL)";
+    ArchiveFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'); "
+                           "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
+                           "Direction, Payload, AttachmentGroup, FileName, ServerId) VALUES " +
+                           rows + ";");
+    folders.run(fixedSettings(3));
+
+    const std::vector<std::string> lines = folders.lines("samtaler/(1) /del-2.htm");
+    const auto nav = std::find(lines.begin(), lines.end(),
+                               "<nav class=\"deler\" aria-label=\"Deler av samtalen\">");
+    ASSERT_NE(nav, lines.end());
+    EXPECT_EQ(
+        std::vector<std::string>(nav + 1, nav + 8),
+        (std::vector<std::string>{
+            "<a href=\"../../index.htm\">Oversikt</a>",
+            "<a href=\"del-1.htm\" rel=\"first\">&laquo; F&oslash;rste</a>",
+            "<a href=\"del-1.htm\" rel=\"prev\">&lsaquo; Forrige</a>", "<span>Del 2 av 3</span>",
+            "<a href=\"del-3.htm\" rel=\"next\">Neste &rsaquo;</a>",
+            "<a href=\"del-3.htm\" rel=\"last\">Siste &raquo;</a>", "</nav>"}));
+    EXPECT_EQ(lines[5], "<title>(1)  \xE2\x80\x93 del 2 av 3</title>");
+    EXPECT_EQ(lines[12], "<p class=\"omfang\">Del 2 av 3, 1970-01-01, 3 meldinger, 0 vedlegg</p>");
+}
+
+TEST(Archive, timesInUtcWhenAskedFor) {
+    ArchiveFolders folders(smallStore, smallFiles);
+    ArchiveSettings settings = fixedSettings();
+    settings.clock.utc = true;
+    folders.run(settings);
+
+    const std::vector<std::string> lines =
+        folders.lines("samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm");
+    EXPECT_EQ(lines[13], "<p class=\"sone\">Tider: UTC</p>");
+    EXPECT_EQ(lines[20], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
+}
+
+// The archive's block rules are the classic pages': a time line wherever a classic page has one,
+// the same entries in the same order, the same counts; only the markup differs.
+std::vector<std::string> blockTokens(const std::vector<std::string>& lines, bool archive) {
+    static const std::regex classicTime(R"(^<div( id="f[lr]")?>.*<br>$)");
+    static const std::regex classicText(R"(^<p>(.*)</p>$)", std::regex::extended);
+    std::vector<std::string> tokens;
+    for (const std::string& line : lines) {
+        if (archive ? line.starts_with("<p class=\"tid\">") : std::regex_match(line, classicTime))
+            tokens.push_back("time");
+        else if (archive ? line.starts_with("<p class=\"melding\"") : line.starts_with("<p>"))
+            tokens.push_back("text " + line.substr(line.find('>') + 1));
+        else if (archive ? line.find("class=\"melding vedlegg\"") != std::string::npos
+                         : line.starts_with("<li>"))
+            tokens.push_back("attachment");
+    }
+    return tokens;
+}
+
+TEST(Archive, sameMessagesInTheSameBlocksAsTheClassicPages) {
+    // Groups of three and two with rows between them, a group whose middle row writes nothing
+    // (its block stays open into the next conversation), and Directions 0, 1 and 7.
+    const char* const rows = R"sql(
+INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES ('1', 'A'), ('2', 'B');
+INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName, ServerId) VALUES
+    ('1', 1000, 0, 'en', NULL, NULL, NULL),
+    ('1', 2000, 1, 'f', 'g1', 'a.txt', 's'), ('1', 2001, 1, 'f', 'g1', 'b.txt', 's'),
+    ('1', 2500, 7, 'mellom', NULL, NULL, NULL),
+    ('1', 3000, 1, 'f', 'g1', 'c.txt', 's'),
+    ('1', 4000, 0, 'f', 'g2', 'd.txt', 's'), ('1', 4001, 0, '', 'g2', 'e.txt', 's'),
+    ('1', 4002, 0, 'f', 'g2', 'f.txt', 's'), ('2', 5000, 1, 'f', 'g3', 'g.txt', 's'),
+    ('2', 6000, 1, 'to', NULL, NULL, NULL);
+)sql";
+    ArchiveFolders archive(rows, {{"s/a.txt", "a"}});
+    archive.run();
+    ArchiveFolders classic(rows, {{"s/a.txt", "a"}});
+    const ExportSettings settings{test::utf8(classic.store.folder.path()),
+                                  test::utf8(classic.output.path()), test::fixedClock()};
+    exportConversations(classic.store.connection, settings, classic.counters);
+
+    EXPECT_EQ(archive.counters, classic.counters);
+    const auto classicLines = [&classic](const std::string& page) {
+        std::string bytes = readFile(classic.output.path() / "Palvo-eksport" / page);
+        std::vector<std::string> lines;
+        for (std::size_t at = bytes.find("</p><hr>"); at < bytes.size();) {
+            const std::size_t end = bytes.find("\r\n", at);
+            lines.push_back(bytes.substr(at, end - at));
+            at = end + 2;
+        }
+        return lines;
+    };
+    for (const auto& [page, part] : {std::pair{"A  (1) .htm", "samtaler/A  (1) /del-1.htm"},
+                                     std::pair{"B  (2) .htm", "samtaler/B  (2) /del-1.htm"}}) {
+        const std::vector<std::string> tokens = blockTokens(archive.lines(part), true);
+        EXPECT_EQ(tokens, blockTokens(classicLines(page), false)) << page;
+        EXPECT_FALSE(tokens.empty());
+    }
 }
 
 } // namespace
