@@ -40,6 +40,10 @@ OPTIONS
         The message store. Downloaded attachments are looked up in the folder
         "Downloaded" beside it. Default: )" +
            std::string(systemHelp.defaultStore) + R"(
+        A store that does not open is named as given, or as found:
+            palvo-export: cannot open the store "FILE": <the engine's words>
+        Without --store, when neither place holds a store, the message names
+        both.
 
     --output DIR
         The folder under which "Palvo-eksport" is made, with any missing

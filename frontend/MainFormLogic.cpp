@@ -2,10 +2,10 @@
 
 #include "export/ExportRun.h"
 #include "frontend/FormTexts.h"
+#include "frontend/StoreConnection.h"
 #include "frontend/StoreLocation.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
-#include "store/DatabaseError.h"
 
 #include <optional>
 
@@ -124,15 +124,12 @@ void MainFormLogic::Button_ExportClick() {
 }
 
 void MainFormLogic::connectDB() {
-    FDConnection1.close();
-    connectionError_.clear();
-    const std::string file = storeFile();
-    try {
-        FDConnection1.open(file);
-        view_.setPanelText(storeStatusPanel, formtext::storeOpened);
-    } catch (const DatabaseError& error) {
-        connectionError_ = formtext::openFailed + std::string(error.what());
+    if (const std::optional<std::string> failure = openStore(FDConnection1, storeFile())) {
+        connectionError_ = formtext::openFailed + *failure;
         view_.setPanelText(storeStatusPanel, connectionError_);
+    } else {
+        connectionError_.clear();
+        view_.setPanelText(storeStatusPanel, formtext::storeOpened);
     }
     UpdateStatusbar();
 }
