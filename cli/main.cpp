@@ -5,6 +5,7 @@
 #include "cli/StoreToRead.h"
 #include "export/ExportRun.h"
 #include "export/Handover.h"
+#include "frontend/CounterTexts.h"
 #include "frontend/DocumentsFolder.h"
 #include "frontend/ErrorText.h"
 #include "frontend/StoreConnection.h"
@@ -119,9 +120,7 @@ int run(const Options& options) {
     }
     if (line)
         line->clear();
-    writeOut("Samtaler: " + std::to_string(counters.countConv) + "  Meldinger: " +
-             std::to_string(counters.countMsg) + "  Filer: " + std::to_string(counters.countFiles) +
-             "  Filer på server: " + std::to_string(counters.countFilesServer) + '\n');
+    writeOut(totalsLine(counters) + '\n');
     if (const CopyTotals* copies = handover.copyTotals())
         writeError("Vedlegg kopiert: " + std::to_string(copies->filesCopied) + " (" +
                    std::to_string(copies->bytesCopied) +
