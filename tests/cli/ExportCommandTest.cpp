@@ -299,7 +299,12 @@ INSTANTIATE_TEST_SUITE_P(
         Arguments{"version", {"--version"}, 0, "palvo-export 1.0.0 (20)", ""},
         Arguments{"help", {"--help"}, 0, "NAME", ""},
         Arguments{"unknown", {"--colour"}, 2, "", "palvo-export: unknown argument '--colour'"},
-        Arguments{"missingValue", {"--store"}, 2, "", "palvo-export: --store needs a value"}),
+        Arguments{"missingValue", {"--store"}, 2, "", "palvo-export: --store needs a value"},
+        Arguments{"archiveOptionWithoutArchive",
+                  {"--utc"},
+                  2,
+                  "",
+                  "palvo-export: --utc is only taken with --archive"}),
     palvo::test::caseName);
 
 // Enough conversations that the signal arrives in the middle of the run.
