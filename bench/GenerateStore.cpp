@@ -820,7 +820,8 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
 }
 
 constexpr const char* kUsage =
-    "usage: palvo-generate-store --messages N --conversations M --seed S [--shape heavy] OUTDIR\n";
+    "usage: palvo-generate-store --messages N --conversations M --seed S [--shape heavy] OUTDIR\n"
+    "       palvo-generate-store --help\n";
 
 } // namespace
 
@@ -829,6 +830,10 @@ int main(int argc, char** argv) {
     bool haveMessages = false, haveConversations = false, haveSeed = false, haveFolder = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         std::uint64_t* target = arg == "--messages"        ? &options.messages
                                 : arg == "--conversations" ? &options.conversations
                                 : arg == "--seed"          ? &options.seed

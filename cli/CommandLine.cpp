@@ -2,10 +2,16 @@
 
 #include "cli/Console.h"
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+
 namespace palvo::cli {
 
 const char* const usageText =
     "usage: palvo-export [--store FILE] [--output DIR] [--with-attachments] [--index] [--quiet]\n"
+    "       palvo-export [--store FILE] [--output DIR] --archive [--part-size N] [--utc]\n"
+    "                    [--conversation NUMBER]... [--since DATE] [--until DATE] [--quiet]\n"
     "       palvo-export --help | --version\n";
 
 std::string helpText() {
@@ -14,6 +20,9 @@ std::string helpText() {
 
 SYNOPSIS
     palvo-export [--store FILE] [--output DIR] [--with-attachments] [--index]
+                 [--quiet]
+    palvo-export [--store FILE] [--output DIR] --archive [--part-size N] [--utc]
+                 [--conversation NUMBER]... [--since DATE] [--until DATE]
                  [--quiet]
     palvo-export --help | --version
 
@@ -35,11 +44,23 @@ DESCRIPTION
 
         Vedlegg kopiert: N (N byte)  Allerede oppdatert: N
 
+    With --archive it writes the archive edition into the folder
+    "Palvo-arkiv" under the output folder instead: HTML5 pages in UTF-8 on
+    every system, a long conversation in parts, times in local time with
+    their UTC offset, pictures shown and players for audio and video, an
+    overview with a filter box, "om-arkivet.htm" describing the archive, and
+    "sjekksummer.sha256" to check every file with "sha256sum -c". Downloaded
+    attachments are always copied into the archive.
+
 OPTIONS
     --store FILE
         The message store. Downloaded attachments are looked up in the folder
         "Downloaded" beside it. Default: )" +
            std::string(systemHelp.defaultStore) + R"(
+        A store that does not open is named as given, or as found:
+            palvo-export: cannot open the store "FILE": <the engine's words>
+        Without --store, when neither place holds a store, the message names
+        both.
 
     --output DIR
         The folder under which "Palvo-eksport" is made, with any missing
@@ -61,6 +82,30 @@ OPTIONS
         the page, its numbers of messages and attachments and the UTC times of
         its first and last entry (none for a page without messages).
 
+    --archive
+        Writes the archive edition "Palvo-arkiv" instead of the pages of
+        "Palvo-eksport" (see above). --with-attachments and --index are not
+        taken with it: the archive copies its attachments and has an overview
+        of its own.
+
+    --part-size N
+        With --archive: at most N messages (a whole number from 1 up) on each
+        part of a conversation, a message with its attachments never split.
+        Default: 1000.
+
+    --utc
+        With --archive: times in UTC instead of local time.
+
+    --conversation NUMBER
+        With --archive: only the conversation with this contact number, as
+        the store holds it. Give it once for each conversation wanted;
+        without it, every conversation is archived.
+
+    --since DATE, --until DATE
+        With --archive: only the messages from the day DATE on, or up to and
+        including the day DATE, in local time. DATE is YYYY-MM-DD, for
+        example 2024-03-01.
+
     --quiet
         No progress line.
 
@@ -74,7 +119,8 @@ EXIT STATUS
     0    every conversation was exported
     1    an error ended the export; the message follows "palvo-export: " on
          standard error, and the pages written before it are kept
-    2    the arguments were not understood
+    2    the arguments were not understood (an unknown option, a value that
+         is no number or no date, an option of the archive without --archive)
 )" + systemHelp.stopStatus;
 }
 
@@ -94,29 +140,101 @@ std::optional<std::string> valueOf(const std::string& name,
     return std::nullopt;
 }
 
+std::int32_t partSizeOf(const std::string& text) {
+    std::int32_t size = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, size);
+    // from_chars takes a minus sign; a count is digits only.
+    if (text.empty() || text.front() == '-' || fault != std::errc() || stop != end || size < 1)
+        throw UsageError{"--part-size needs a whole number from 1 to 2147483647, not '" + text +
+                         "'"};
+    return size;
+}
+
+bool isCalendarDate(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (std::size_t at : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+    const auto number = [&text](std::size_t at, std::size_t digits) {
+        return static_cast<unsigned>(std::stoi(text.substr(at, digits)));
+    };
+    const std::chrono::year_month_day day{std::chrono::year(static_cast<int>(number(0, 4))),
+                                          std::chrono::month(number(5, 2)),
+                                          std::chrono::day(number(8, 2))};
+    return day.ok();
+}
+
+std::string dateOf(const std::string& name, const std::string& text) {
+    if (!isCalendarDate(text))
+        throw UsageError{name + " needs a date YYYY-MM-DD, not '" + text + "'"};
+    return text;
+}
+
+// The options that only the archive takes, each named once in the order first given.
+void noteArchiveOption(std::vector<std::string>& given, const std::string& name) {
+    if (std::find(given.begin(), given.end(), name) == given.end())
+        given.push_back(name);
+}
+
+void checkCombination(const Options& options, const std::vector<std::string>& archiveOnly) {
+    if (!options.archive && !archiveOnly.empty())
+        throw UsageError{archiveOnly.front() + " is only taken with --archive"};
+    if (options.archive && options.withAttachments)
+        throw UsageError{"--with-attachments is not taken with --archive, which always copies "
+                         "the attachments"};
+    if (options.archive && options.index)
+        throw UsageError{"--index is not taken with --archive, which has an overview of its own"};
+    if (options.since && options.until && *options.since > *options.until)
+        throw UsageError{"--since " + *options.since + " is after --until " + *options.until};
+}
+
 } // namespace
 
 Options parseArguments(const std::vector<std::string>& arguments) {
     Options options;
+    std::vector<std::string> archiveOnly;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string& argument = arguments[at];
-        if (argument == "--quiet")
+        if (argument == "--quiet") {
             options.quiet = true;
-        else if (argument == "--with-attachments")
+        } else if (argument == "--with-attachments") {
             options.withAttachments = true;
-        else if (argument == "--index")
+        } else if (argument == "--index") {
             options.index = true;
-        else if (argument == "--help" || argument == "-h")
+        } else if (argument == "--help" || argument == "-h") {
             options.help = true;
-        else if (argument == "--version")
+        } else if (argument == "--version") {
             options.version = true;
-        else if (auto store = valueOf("--store", arguments, at))
+        } else if (argument == "--archive") {
+            options.archive = true;
+        } else if (argument == "--utc") {
+            options.utc = true;
+            noteArchiveOption(archiveOnly, argument);
+        } else if (auto store = valueOf("--store", arguments, at)) {
             options.store = std::move(store);
-        else if (auto output = valueOf("--output", arguments, at))
+        } else if (auto output = valueOf("--output", arguments, at)) {
             options.output = std::move(output);
-        else
+        } else if (auto size = valueOf("--part-size", arguments, at)) {
+            options.partSize = partSizeOf(*size);
+            noteArchiveOption(archiveOnly, "--part-size");
+        } else if (auto number = valueOf("--conversation", arguments, at)) {
+            if (number->empty())
+                throw UsageError{"--conversation needs a contact number"};
+            options.conversations.push_back(std::move(*number));
+            noteArchiveOption(archiveOnly, "--conversation");
+        } else if (auto since = valueOf("--since", arguments, at)) {
+            options.since = dateOf("--since", *since);
+            noteArchiveOption(archiveOnly, "--since");
+        } else if (auto until = valueOf("--until", arguments, at)) {
+            options.until = dateOf("--until", *until);
+            noteArchiveOption(archiveOnly, "--until");
+        } else {
             throw UsageError{"unknown argument '" + argument + "'"};
+        }
     }
+    checkCombination(options, archiveOnly);
     return options;
 }
 

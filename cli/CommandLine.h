@@ -1,6 +1,7 @@
 // The arguments of palvo-export.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,20 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
+
+    // The archive edition "Palvo-arkiv" in place of the pages of "Palvo-eksport". The options
+    // after it are taken only together with it.
+    bool archive = false;
+    std::int32_t partSize = 1000; // messages per part of a conversation, at least 1
+    bool utc = false;             // times in UTC rather than local time
+    // Only these conversations, each by its contact number as stored; empty: all of them.
+    std::vector<std::string> conversations;
+    // The first and the last day of local time whose messages are kept, both included: a real
+    // calendar date as "YYYY-MM-DD", so that the text's order is the days' order.
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+
+    friend bool operator==(const Options&, const Options&) = default;
 };
 
 // Raised for arguments the command does not take; the message names the fault.

@@ -1,5 +1,7 @@
 #include "cli/ProgressLine.h"
 
+#include "frontend/FormTexts.h"
+
 namespace palvo::cli {
 
 namespace {
@@ -26,9 +28,11 @@ void ProgressLine::advance(ExportStep step) {
 void ProgressLine::draw() {
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
     const double rate = seconds > 0 ? static_cast<double>(messageRows_) / seconds : 0;
-    std::fprintf(terminal_, "\rSamtaler %lld/%lld  Meldinger %d  Filer %d  %.0f meldinger/s",
+    // The panels' own names, without the totals' colons.
+    const auto* const names = formtext::panelDesignTexts;
+    std::fprintf(terminal_, "\r%s %lld/%lld  %s %d  %s %d  %.0f meldinger/s", names[0],
                  static_cast<long long>(conversationsDone_), static_cast<long long>(conversations_),
-                 counters_.countMsg, counters_.countFiles, rate);
+                 names[1], counters_.countMsg, names[2], counters_.countFiles, rate);
     if (copies_)
         std::fprintf(terminal_, "  Kopiert %lld (%.1f MB)",
                      static_cast<long long>(copies_->filesCopied),

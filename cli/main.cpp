@@ -2,20 +2,23 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ProgressLine.h"
+#include "cli/StoreToRead.h"
 #include "export/ExportRun.h"
 #include "export/Handover.h"
+#include "frontend/CounterTexts.h"
 #include "frontend/DocumentsFolder.h"
 #include "frontend/ErrorText.h"
-#include "frontend/StoreLocation.h"
+#include "frontend/StoreConnection.h"
 #include "frontend/Unit_Common.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "store/Connection.h"
-#include "store/DatabaseError.h"
 #include "store/MessageStore.h"
 
 #include <atomic>
 #include <clocale>
 #include <memory>
+#include <optional>
 
 namespace palvo::cli {
 namespace {
@@ -38,9 +41,14 @@ struct RunningConnection {
     ~RunningConnection() { running.store(nullptr); }
 };
 
-int fail(const std::string& message) {
-    writeError("palvo-export: " + errorReportText(message) + '\n');
+int failWith(const std::string& message) {
+    writeError("palvo-export: " + message + '\n');
     return 1;
+}
+
+// An error of the run, as the window's error report words it.
+int fail(const std::string& message) {
+    return failWith(errorReportText(message));
 }
 
 // The folder of an absolute file name, without its last separator unless that is all there is
@@ -54,7 +62,17 @@ std::string folderOf(const std::string& file) {
 }
 
 int run(const Options& options) {
-    const std::string store = options.store.value_or(storeFileIn(clientStoreLocation().dbPath));
+    std::string store;
+    if (options.store) {
+        store = *options.store;
+    } else {
+        const std::string appData = platform::appDataFolder();
+        const std::string homePath = platform::homePathFolder();
+        std::optional<std::string> found = foundStore(appData, homePath);
+        if (!found)
+            return failWith(noStoreText(appData, homePath));
+        store = std::move(*found);
+    }
     ExportSettings settings;
     // Absolute, as the window's: the pages link to attachments by this path.
     settings.dbPath = folderOf(platform::absolutePath(store));
@@ -62,15 +80,11 @@ int run(const Options& options) {
 
     Connection connection;
     const RunningConnection interruptible(connection);
-    try {
-        connection.open(store);
-    } catch (const DatabaseError& error) {
-        if (stopStatus())
-            return stopStatus();
-        return fail(std::string("Exception raised with message") + error.what());
-    }
+    const std::optional<std::string> failure = openStore(connection, store);
     if (stopStatus())
         return stopStatus();
+    if (failure)
+        return failWith(cannotOpenStoreText(store, *failure));
 
     ExportCounters counters;
     std::unique_ptr<ProgressLine> line;
@@ -106,9 +120,7 @@ int run(const Options& options) {
     }
     if (line)
         line->clear();
-    writeOut("Samtaler: " + std::to_string(counters.countConv) + "  Meldinger: " +
-             std::to_string(counters.countMsg) + "  Filer: " + std::to_string(counters.countFiles) +
-             "  Filer på server: " + std::to_string(counters.countFilesServer) + '\n');
+    writeOut(totalsLine(counters) + '\n');
     if (const CopyTotals* copies = handover.copyTotals())
         writeError("Vedlegg kopiert: " + std::to_string(copies->filesCopied) + " (" +
                    std::to_string(copies->bytesCopied) +

@@ -1,12 +1,14 @@
 #include "frontend/MainFormLogic.h"
 
 #include "export/ExportRun.h"
+#include "frontend/CounterTexts.h"
 #include "frontend/FormTexts.h"
+#include "frontend/StoreConnection.h"
 #include "frontend/StoreLocation.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
-#include "store/DatabaseError.h"
 
+#include <array>
 #include <optional>
 
 namespace palvo {
@@ -78,11 +80,9 @@ void MainFormLogic::UpdateStatusbar() {
 }
 
 void MainFormLogic::showCounters(const ExportCounters& shown) {
-    const int values[FormView::panelCount] = {shown.countConv, shown.countMsg, shown.countFiles,
-                                              shown.countFilesServer};
+    const std::array<std::string, FormView::panelCount> texts = panelCountTexts(shown);
     for (int panel = 0; panel < FormView::panelCount; ++panel)
-        view_.setPanelText(panel,
-                           formtext::panelCountPrefixes[panel] + std::to_string(values[panel]));
+        view_.setPanelText(panel, texts[panel]);
 }
 
 void MainFormLogic::Button_FindDBClick() {
@@ -124,15 +124,12 @@ void MainFormLogic::Button_ExportClick() {
 }
 
 void MainFormLogic::connectDB() {
-    FDConnection1.close();
-    connectionError_.clear();
-    const std::string file = storeFile();
-    try {
-        FDConnection1.open(file);
-        view_.setPanelText(storeStatusPanel, formtext::storeOpened);
-    } catch (const DatabaseError& error) {
-        connectionError_ = formtext::openFailed + std::string(error.what());
+    if (const std::optional<std::string> failure = openStore(FDConnection1, storeFile())) {
+        connectionError_ = formtext::openFailed + *failure;
         view_.setPanelText(storeStatusPanel, connectionError_);
+    } else {
+        connectionError_.clear();
+        view_.setPanelText(storeStatusPanel, formtext::storeOpened);
     }
     UpdateStatusbar();
 }

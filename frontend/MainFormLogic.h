@@ -64,7 +64,6 @@ private:
     void ConvertDBtoHTML();
 
     std::string storeFile() const;
-    void showStoreFound(bool found);
     void showCounters(const ExportCounters& shown);
 
     FormView& view_;

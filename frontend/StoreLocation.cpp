@@ -19,12 +19,16 @@ std::string storeFileIn(const std::string& dbPath) {
     return dbPath + platform::pathSeparator + formtext::storeFileName;
 }
 
+StorePlaces clientStorePlaces(const std::string& appDataFolder, const std::string& homePathFolder) {
+    return {clientFolderUnder(appDataFolder), clientFolderUnder(homePathFolder)};
+}
+
 StoreLocation clientStoreLocation(const std::string& appDataFolder,
                                   const std::string& homePathFolder) {
-    const std::string inAppData = clientFolderUnder(appDataFolder);
-    if (platform::fileExists(storeFileIn(inAppData)))
-        return {inAppData, true};
-    return {clientFolderUnder(homePathFolder), false};
+    StorePlaces places = clientStorePlaces(appDataFolder, homePathFolder);
+    if (platform::fileExists(storeFileIn(places.inAppData)))
+        return {std::move(places.inAppData), true};
+    return {std::move(places.inHomePath), false};
 }
 
 StoreLocation clientStoreLocation() {

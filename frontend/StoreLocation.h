@@ -8,6 +8,14 @@ namespace palvo {
 // The store file in a store folder: the folder, the separator and "PalvoKVX.db".
 std::string storeFileIn(const std::string& dbPath);
 
+// The client's folder under each folder where the store is looked for, in the order tried.
+struct StorePlaces {
+    std::string inAppData;
+    std::string inHomePath;
+};
+
+StorePlaces clientStorePlaces(const std::string& appDataFolder, const std::string& homePathFolder);
+
 struct StoreLocation {
     std::string dbPath;     // the folder that holds, or would hold, the store
     bool inAppData = false; // the store file was found in the application-data folder

@@ -35,7 +35,7 @@ void Connection::open(const std::string& path) {
     std::error_code unknown;
     const auto status = std::filesystem::status(path, unknown);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw DatabaseError(sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN, SQLITE_CANTOPEN);
+        throw DatabaseError(sqlite3_errstr(SQLITE_CANTOPEN));
     // An engine built to take URI file names (Debian's is) reads a name that begins with
     // "file:" as an address with options; "./" in front keeps such a relative path a file name.
     const std::string file = platform::engineFileName(path);
@@ -45,7 +45,7 @@ void Connection::open(const std::string& path) {
         sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> candidate(raw);
     if (!raw)
-        throw DatabaseError(sqlite3_errstr(opened), opened, opened);
+        throw DatabaseError(sqlite3_errstr(opened));
     if (opened != SQLITE_OK)
         raiseEngineError(raw);
     sqlite3_extended_result_codes(raw, 1);

@@ -10,15 +10,7 @@ namespace palvo {
 
 class DatabaseError : public Error {
 public:
-    explicit DatabaseError(const std::string& message, int code = 0, int extendedCode = 0)
-        : Error(message), code_(code), extendedCode_(extendedCode) {}
-
-    int code() const noexcept { return code_; }
-    int extendedCode() const noexcept { return extendedCode_; }
-
-private:
-    int code_;
-    int extendedCode_;
+    explicit DatabaseError(const std::string& message) : Error(message) {}
 };
 
 } // namespace palvo

@@ -7,7 +7,7 @@
 namespace palvo {
 
 void raiseEngineError(sqlite3* db) {
-    throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+    throw DatabaseError(sqlite3_errmsg(db));
 }
 
 } // namespace palvo

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
@@ -116,13 +117,12 @@ struct Failure {
     const char* name;
     std::string storeBytes; // empty: no store file at all
     std::string rows;
-    int status;
-    std::string error;
+    std::string error; // "{store}" stands for the store file as given
 };
 
 class ExportCommandFailure : public ::testing::TestWithParam<Failure> {};
 
-TEST_P(ExportCommandFailure, printsTheErrorReportOfTheWindow) {
+TEST_P(ExportCommandFailure, endsWithItsMessageAndStatusOne) {
     CommandFolders folders;
     if (!GetParam().rows.empty())
         test::FixtureStore(folders.storeFile()).run(GetParam().rows);
@@ -130,24 +130,68 @@ TEST_P(ExportCommandFailure, printsTheErrorReportOfTheWindow) {
         test::writeFile(folders.storeFile(), GetParam().storeBytes);
     const Finished finished = run(
         {"--store", folders.storeFile(), "--output", test::utf8(folders.output.path()), "--quiet"});
-    EXPECT_EQ(finished.status, GetParam().status);
+    std::string error = GetParam().error;
+    if (const auto at = error.find("{store}"); at != std::string::npos)
+        error.replace(at, 7, folders.storeFile());
+    EXPECT_EQ(finished.status, 1);
     EXPECT_EQ(finished.out, "");
-    EXPECT_EQ(finished.err, GetParam().error);
+    EXPECT_EQ(finished.err, error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, ExportCommandFailure,
     ::testing::Values(
-        Failure{"missingStore", "", "", 1,
-                "palvo-export: Exception raised with messageunable to open database file.\n"},
-        Failure{"notADatabase", std::string(300, 'x'), "", 1,
-                "palvo-export: Exception raised with messagefile is not a database.\n"},
+        Failure{"missingStore", "", "",
+                "palvo-export: cannot open the store \"{store}\": unable to open database "
+                "file\n"},
+        Failure{"notADatabase", std::string(300, 'x'), "",
+                "palvo-export: cannot open the store \"{store}\": file is not a database\n"},
+        // An error of the run is worded as the window's error report words it.
         Failure{"badTimeStamp", "",
                 "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
                 "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
                 "Payload) VALUES ('1', 'abc', 0, 'x');",
-                1, "palvo-export: 'abc' is not a valid integer value.\n"}),
+                "palvo-export: 'abc' is not a valid integer value.\n"}),
     palvo::test::caseName);
+
+#ifndef _WIN32
+// Without --store the command reads the store where the window finds it, and names both places
+// it looked at when neither holds one. POSIX: the places come from the environment here.
+TEST(ExportCommand, withoutAStoreGivenReadsTheWindowsStoreOrNamesBothPlaces) {
+    test::TempFolder user;
+    const std::string appData = user / "appdata";
+    const std::string home = user / "home";
+    ASSERT_EQ(::setenv("APPDATA", appData.c_str(), 1), 0);
+    ASSERT_EQ(::setenv("HOMEPATH", home.c_str(), 1), 0);
+    const std::string inAppData = appData + "/Dalmund/Palvo KVX/PalvoKVX.db";
+    const std::string inHome = home + "/Dalmund/Palvo KVX/PalvoKVX.db";
+    // A folder of the store's name is no store.
+    fs::create_directories(inAppData);
+    const std::vector<std::string> arguments = {"--output", user / "output", "--quiet"};
+
+    const Finished none = run(arguments);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "palvo-export: found no store at \"" + inAppData + "\" or \"" + inHome +
+                            "\"; name one with --store FILE\n");
+
+    fs::create_directories(home + "/Dalmund/Palvo KVX");
+    test::FixtureStore(inHome).run(
+        "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const Finished found = run(arguments);
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, "Samtaler: 1  Meldinger: 0  Filer: 0  Filer på server: 0\n");
+
+    // A store that fails to open is named as it was found.
+    test::writeFile(inHome, std::string(300, 'x'));
+    const Finished broken = run(arguments);
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err,
+              "palvo-export: cannot open the store \"" + inHome + "\": file is not a database\n");
+    ::unsetenv("APPDATA");
+    ::unsetenv("HOMEPATH");
+}
+#endif
 
 TEST(ExportCommand, pageThatCannotBeCreatedIsReportedWithItsPath) {
     CommandFolders folders;
@@ -255,7 +299,12 @@ INSTANTIATE_TEST_SUITE_P(
         Arguments{"version", {"--version"}, 0, "palvo-export 1.0.0 (20)", ""},
         Arguments{"help", {"--help"}, 0, "NAME", ""},
         Arguments{"unknown", {"--colour"}, 2, "", "palvo-export: unknown argument '--colour'"},
-        Arguments{"missingValue", {"--store"}, 2, "", "palvo-export: --store needs a value"}),
+        Arguments{"missingValue", {"--store"}, 2, "", "palvo-export: --store needs a value"},
+        Arguments{"archiveOptionWithoutArchive",
+                  {"--utc"},
+                  2,
+                  "",
+                  "palvo-export: --utc is only taken with --archive"}),
     palvo::test::caseName);
 
 // Enough conversations that the signal arrives in the middle of the run.

@@ -149,9 +149,16 @@ struct HostileCase {
     Limits limits;
     int status;
     std::string out;
-    std::string err;
+    std::string err; // "{store}" stands for the store file as the command was given it
     std::set<std::string> pages;
 };
+
+std::string withStore(std::string text, const Folders& folders) {
+    const std::string mark = "{store}";
+    if (const auto at = text.find(mark); at != std::string::npos)
+        text.replace(at, mark.size(), folders.storeFile().string());
+    return text;
+}
 
 void PrintTo(const HostileCase& c, std::ostream* out) {
     *out << c.name;
@@ -168,7 +175,7 @@ TEST_P(HostileStore, endsAsStated_leavingWholePagesAndTheStoreFolderAsItWas) {
     const Finished finished = finish(start(folders, c.limits), folders);
     EXPECT_EQ(finished.status, c.status);
     EXPECT_EQ(finished.out, c.out);
-    EXPECT_EQ(finished.err, c.err);
+    EXPECT_EQ(finished.err, withStore(c.err, folders));
     EXPECT_EQ(pagesIn(folders), c.pages);
     EXPECT_EQ(test::folderSnapshot(folders.store.path()), storeBefore);
 }
@@ -224,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     1,
                     "",
-                    "palvo-export: Exception raised with messageunable to open database file.\n",
+                    "palvo-export: cannot open the store \"{store}\": unable to open database "
+                    "file\n",
                     {}},
         HostileCase{"fifo",
                     [](const Folders& folders) {
@@ -233,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     1,
                     "",
-                    "palvo-export: Exception raised with messageunable to open database file.\n",
+                    "palvo-export: cannot open the store \"{store}\": unable to open database "
+                    "file\n",
                     {}},
         // Rolling the journal back would write to the client's store: the export refuses.
         HostileCase{"hotJournal",
@@ -241,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     1,
                     "",
-                    "palvo-export: Exception raised with messageattempt to write a readonly "
-                    "database.\n",
+                    "palvo-export: cannot open the store \"{store}\": attempt to write a "
+                    "readonly database\n",
                     {}},
         // The first page fits below the limit, the second does not.
         HostileCase{"fileSizeLimit",
@@ -328,7 +337,8 @@ TEST_P(ClientWritingDuringExport, clientNeverFails_everyPageIsWhole) {
     } else {
         // Met while opening the store, or at a later statement.
         const std::set<std::string> locked = {
-            "palvo-export: Exception raised with messagedatabase is locked.\n",
+            withStore("palvo-export: cannot open the store \"{store}\": database is locked\n",
+                      folders),
             "palvo-export: database is locked.\n"};
         EXPECT_EQ(finished.status, 1);
         EXPECT_TRUE(locked.contains(finished.err)) << finished.err;
