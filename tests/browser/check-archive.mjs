@@ -13,7 +13,8 @@ import { takeScreenshots } from './lib/screenshots.mjs';
 function parseArguments(args) {
     const options = { screenshots: null, root: null };
     for (let index = 0; index < args.length; ++index) {
-        if (args[index] === '--screenshots' && index + 1 < args.length) options.screenshots = args[++index];
+        if (args[index] === '--screenshots' && index + 1 < args.length)
+            options.screenshots = args[++index];
         else if (!args[index].startsWith('--') && options.root === null) options.root = args[index];
         else return null;
     }
@@ -37,11 +38,14 @@ function checkReferences(root, page, references, fragmentLinks, report) {
             report(page, `${what}: ${kind === 'missing' ? 'no such file' : 'not a file'}`);
             continue;
         }
-        if (reference.tag === 'link' && reference.rel === 'stylesheet') stylesheets.push(target.file);
-        if (target.fragment && target.file.endsWith('.htm')) fragmentLinks.push({ page, what, ...target });
+        if (reference.tag === 'link' && reference.rel === 'stylesheet')
+            stylesheets.push(target.file);
+        if (target.fragment && target.file.endsWith('.htm'))
+            fragmentLinks.push({ page, what, ...target });
     }
-    if (!stylesheets.includes('stil.css')) report(page, 'does not link the archive\'s stil.css');
-    for (const other of stylesheets.filter((file) => file !== 'stil.css')) report(page, `links a second style sheet, ${other}`);
+    if (!stylesheets.includes('stil.css')) report(page, "does not link the archive's stil.css");
+    for (const other of stylesheets.filter((file) => file !== 'stil.css'))
+        report(page, `links a second style sheet, ${other}`);
 }
 
 // Grouped by file in path order, each group in the order found; a fault met more than once on
@@ -54,20 +58,25 @@ function failureLines(failures) {
     }
     const files = [...new Set(failures.map(({ file }) => file))].sort();
     return files.flatMap((file) =>
-        [...counts].filter(([line]) => line.startsWith(`${file}: `))
-            .map(([line, count]) => (count > 1 ? `${line} (${count} times)` : line)));
+        [...counts]
+            .filter(([line]) => line.startsWith(`${file}: `))
+            .map(([line, count]) => (count > 1 ? `${line} (${count} times)` : line)),
+    );
 }
 
 function printReport(times, counts, notes, failures) {
     console.log('Load times on the phone (navigation start to the load event):');
-    for (const { page, loadMs } of times) console.log(`${loadMs.toFixed(1).padStart(9)} ms  ${page}`);
+    for (const { page, loadMs } of times)
+        console.log(`${loadMs.toFixed(1).padStart(9)} ms  ${page}`);
     const parts = times.filter(({ page }) => isPartPage(page));
     if (parts.length > 0) {
         const slowest = parts.reduce((a, b) => (b.loadMs > a.loadMs ? b : a));
         console.log(`Slowest part: ${slowest.page} (${slowest.loadMs.toFixed(1)} ms)`);
     }
-    console.log(`Checked ${counts.pages} pages, ${counts.references} links and sources, ${counts.images} images, ` +
-        `${counts.media} players`);
+    console.log(
+        `Checked ${counts.pages} pages, ${counts.references} links and sources, ${counts.images} images, ` +
+            `${counts.media} players`,
+    );
     if (notes.length > 0) {
         console.log('Notes:');
         for (const note of notes) console.log(`  ${note}`);
@@ -119,7 +128,10 @@ async function main() {
         }
         for (const link of fragmentLinks) {
             if (!idsOf.get(link.file)?.has(link.fragment)) {
-                report(link.page, `${link.what}: ${link.file} has no element with id "${link.fragment}"`);
+                report(
+                    link.page,
+                    `${link.what}: ${link.file} has no element with id "${link.fragment}"`,
+                );
             }
         }
         if (fileKind(root, 'index.htm') === 'file') await checkFilter(context, root, report);

@@ -1,5 +1,6 @@
-// The checker on hand-made archives: it passes a sound one (and takes its screenshots) and
-// rejects a broken one with exactly the faults put into it.
+// The checker on hand-made archives: it passes a sound one (noting the voice memo that Chromium
+// cannot play, and taking its screenshots) and rejects a broken one with exactly the faults put
+// into it.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -28,7 +29,11 @@ async function check(...args) {
     }
 }
 
-const failuresOf = (stdout) => stdout.split('\n').filter((line) => line.startsWith('  ')).map((line) => line.slice(2));
+const failuresOf = (stdout) =>
+    stdout
+        .split('\n')
+        .filter((line) => line.startsWith('  '))
+        .map((line) => line.slice(2));
 
 function pngSize(file) {
     const bytes = fs.readFileSync(file);
@@ -44,9 +49,22 @@ test('a sound archive passes and is photographed on a desktop screen and a phone
     assert.equal(status, 0);
     assert.match(stdout, /^Slowest part: samtaler\/\S+\.htm \(\d+\.\d ms\)$/m);
     assert.deepEqual(
-        fs.readdirSync(shots).sort().map((file) => `${file} ${pngSize(path.join(shots, file))}`),
-        ['overview-1280x800.png 1280x800', 'overview-390x844.png 1170x2532', 'part-1280x800.png 1280x800',
-            'part-390x844.png 1170x2532'],
+        failuresOf(stdout.slice(stdout.indexOf('\nNotes:'), stdout.indexOf('\nAll checks'))),
+        [
+            'samtaler/ingrid-berg-1.htm: audio "../vedlegg/a0c7d1/Talemelding.amr" cannot be played in this browser (media error 4)',
+        ],
+    );
+    assert.deepEqual(
+        fs
+            .readdirSync(shots)
+            .sort()
+            .map((file) => `${file} ${pngSize(path.join(shots, file))}`),
+        [
+            'overview-1280x800.png 1280x800',
+            'overview-390x844.png 1170x2532',
+            'part-1280x800.png 1280x800',
+            'part-390x844.png 1170x2532',
+        ],
     );
 });
 

@@ -21,7 +21,9 @@ async function recordWebm(seconds) {
             canvas.height = 180;
             document.body.append(canvas);
             const drawing = canvas.getContext('2d');
-            const recorder = new MediaRecorder(canvas.captureStream(25), { mimeType: 'video/webm;codecs=vp8' });
+            const recorder = new MediaRecorder(canvas.captureStream(25), {
+                mimeType: 'video/webm;codecs=vp8',
+            });
             const pieces = [];
             recorder.ondataavailable = (event) => pieces.push(event.data);
             const start = performance.now();
@@ -44,7 +46,8 @@ async function recordWebm(seconds) {
             clearInterval(timer);
             const bytes = new Uint8Array(await new Blob(pieces).arrayBuffer());
             let text = '';
-            for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+            for (let i = 0; i < bytes.length; i += 0x8000)
+                text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
             return btoa(text);
         }, seconds * 1000);
         return Buffer.from(base64, 'base64');

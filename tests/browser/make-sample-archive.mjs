@@ -43,8 +43,18 @@ filter.addEventListener('input', () => {
 });`;
 
 // Percent-encodes UTF-8 bytes that are not unreserved, keeping the "/" between folders.
-const href = (file) => file.split('/').map((name) => encodeURIComponent(name).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`)).join('/');
-const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+const href = (file) =>
+    file
+        .split('/')
+        .map((name) =>
+            encodeURIComponent(name).replace(
+                /[!'()*]/g,
+                (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`,
+            ),
+        )
+        .join('/');
+const escape = (text) =>
+    text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 
 function page(title, body, depth) {
     const up = '../'.repeat(depth);
@@ -68,6 +78,8 @@ const attachments = {
     plan: { id: 'c93e11', name: 'Planskisse Sandviken.png' },
     sound: { id: 'e7b204', name: 'Lydmelding.wav' },
     video: { id: 'f81c55', name: 'Nyttårsaften.webm' },
+    // A phone's voice memo in a format that no Chromium plays: the page must stay whole.
+    memo: { id: 'a0c7d1', name: 'Talemelding.amr' },
 };
 const attachmentPath = (attachment) => `vedlegg/${attachment.id}/${attachment.name}`;
 
@@ -76,28 +88,77 @@ const imageOf = (attachment) => {
     const link = href(`../${attachmentPath(attachment)}`);
     return `<a href="${link}"><img class="bilde" loading="lazy" src="${link}" alt="${escape(attachment.name)}" width="480" height="320"></a>`;
 };
-const soundOf = (attachment) => `<audio controls preload="metadata" src="${href(`../${attachmentPath(attachment)}`)}"></audio>`;
-const videoOf = (attachment) => `<video controls preload="metadata" width="320" height="180" src="${href(`../${attachmentPath(attachment)}`)}"></video>`;
+const soundOf = (attachment) =>
+    `<audio controls preload="metadata" src="${href(`../${attachmentPath(attachment)}`)}"></audio>`;
+const videoOf = (attachment) =>
+    `<video controls preload="metadata" width="320" height="180" src="${href(`../${attachmentPath(attachment)}`)}"></video>`;
 
 function conversations(broken) {
-    const legevakt = Array.from({ length: 30 }, (_, i) =>
-        [i % 2 ? 'ut' : 'inn', text(`Påminnelse ${i + 1}: time hos legevakten 14. oktober kl. 08.30.`)]);
+    const legevakt = Array.from({ length: 30 }, (_, i) => [
+        i % 2 ? 'ut' : 'inn',
+        text(`Påminnelse ${i + 1}: time hos legevakten 14. oktober kl. 08.30.`),
+    ]);
     return [
-        { title: 'Kari Nordmann', number: '+4791234567', file: 'kari-nordmann', parts: [
-            [['ut', text('Hei! Har du fått årsoppgjøret for 2023?')], ['inn', text('Ja, takk. Jeg ser på det i kveld.')],
-                ['ut', text('Her er bilagene & kvitteringene:')]],
-            [['inn', text('Flott. Tallene for <mars> ser riktige ut.')], ['ut', text('Takk for hjelpen!\nVi snakkes.')]],
-        ] },
-        { title: 'Ola Hansen', number: '+4798765432', file: 'ola-hansen', parts: [
-            [['ut', text('Møtet om reguleringsplanen flyttes til torsdag kl. 10.')], ['inn', text('Tar du med kartet?')],
-                ['ut', imageOf(attachments.plan) + text('Her er skissen.')], ['inn', text('Takk! Vi sees på torsdag.')]],
-        ] },
-        { title: 'Ingrid Berg', number: '+4740011223', file: 'ingrid-berg', parts: [
-            [['inn', text('Godt nytt år, Ingrid!')], ['ut', soundOf(attachments.sound)], ['ut', videoOf(attachments.video)],
-                ['inn', broken ? '<p style="min-width: 600px">Fyrverkeri over Bergen!</p>' : text('Fyrverkeri over Bergen!')]],
-        ] },
-        { title: 'Helse Vest – legevakt', number: '+4722334455', file: 'helse-vest-legevakt', parts: [legevakt] },
-        { title: 'Ukjent Avsender', number: '', file: 'ukjent-avsender', parts: [[['inn', text('Hvem er dette?')]]] },
+        {
+            title: 'Kari Nordmann',
+            number: '+4791234567',
+            file: 'kari-nordmann',
+            parts: [
+                [
+                    ['ut', text('Hei! Har du fått årsoppgjøret for 2023?')],
+                    ['inn', text('Ja, takk. Jeg ser på det i kveld.')],
+                    ['ut', text('Her er bilagene & kvitteringene:')],
+                ],
+                [
+                    ['inn', text('Flott. Tallene for <mars> ser riktige ut.')],
+                    ['ut', text('Takk for hjelpen!\nVi snakkes.')],
+                ],
+            ],
+        },
+        {
+            title: 'Ola Hansen',
+            number: '+4798765432',
+            file: 'ola-hansen',
+            parts: [
+                [
+                    ['ut', text('Møtet om reguleringsplanen flyttes til torsdag kl. 10.')],
+                    ['inn', text('Tar du med kartet?')],
+                    ['ut', imageOf(attachments.plan) + text('Her er skissen.')],
+                    ['inn', text('Takk! Vi sees på torsdag.')],
+                ],
+            ],
+        },
+        {
+            title: 'Ingrid Berg',
+            number: '+4740011223',
+            file: 'ingrid-berg',
+            parts: [
+                [
+                    ['inn', text('Godt nytt år, Ingrid!')],
+                    ['ut', soundOf(attachments.sound)],
+                    ['ut', videoOf(attachments.video)],
+                    ['inn', soundOf(attachments.memo)],
+                    [
+                        'inn',
+                        broken
+                            ? '<p style="min-width: 600px">Fyrverkeri over Bergen!</p>'
+                            : text('Fyrverkeri over Bergen!'),
+                    ],
+                ],
+            ],
+        },
+        {
+            title: 'Helse Vest – legevakt',
+            number: '+4722334455',
+            file: 'helse-vest-legevakt',
+            parts: [legevakt],
+        },
+        {
+            title: 'Ukjent Avsender',
+            number: '',
+            file: 'ukjent-avsender',
+            parts: [[['inn', text('Hvem er dette?')]]],
+        },
     ];
 }
 
@@ -106,8 +167,10 @@ function partPages(conversation, broken) {
     const name = (index) => `${conversation.file}-${index + 1}.htm`;
     const last = conversation.parts.length - 1;
     return conversation.parts.map((messages, index) => {
-        const entries = messages.map(([direction, body]) =>
-            `<div class="melding ${direction}" id="m${++number}"><span class="tid">1. mars 2024 kl. 09.${String(number).padStart(2, '0')} (UTC+01:00)</span>${body}</div>`);
+        const entries = messages.map(
+            ([direction, body]) =>
+                `<div class="melding ${direction}" id="m${++number}"><span class="tid">1. mars 2024 kl. 09.${String(number).padStart(2, '0')} (UTC+01:00)</span>${body}</div>`,
+        );
         const next = index < last ? name(index + 1) : broken && last > 0 ? name(last + 1) : null;
         const links = [
             index > 0 ? `<a href="${name(0)}">Første</a>` : '',
@@ -115,20 +178,28 @@ function partPages(conversation, broken) {
             next ? `<a href="${next}">Neste</a>` : '',
             index < last ? `<a href="${name(last)}">Siste</a>` : '',
             '<a href="../index.htm">Oversikt</a>',
-        ].filter(Boolean).join(' ');
+        ]
+            .filter(Boolean)
+            .join(' ');
         const body = `<nav class="deler">${links}</nav>\n<main>\n<div class="blokk">\n${entries.join('\n')}\n</div>\n</main>\n<nav class="deler">${links}</nav>`;
-        return [`samtaler/${name(index)}`, page(`${conversation.title} – del ${index + 1} av ${last + 1}`, body, 1)];
+        return [
+            `samtaler/${name(index)}`,
+            page(`${conversation.title} – del ${index + 1} av ${last + 1}`, body, 1),
+        ];
     });
 }
 
 function overview(list) {
     const entries = list.map((conversation) => {
         const count = conversation.parts.flat().length;
-        return `<li class="samtale"><a href="samtaler/${href(`${conversation.file}-1.htm`)}">${escape(conversation.title)}</a>` +
+        return (
+            `<li class="samtale"><a href="samtaler/${href(`${conversation.file}-1.htm`)}">${escape(conversation.title)}</a>` +
             (conversation.number ? ` <span class="nummer">${conversation.number}</span>` : '') +
-            ` <span class="antall">${count} meldinger, ${conversation.parts.length} deler</span></li>`;
+            ` <span class="antall">${count} meldinger, ${conversation.parts.length} deler</span></li>`
+        );
     });
-    const body = `<main>\n<p><input id="filter" type="search" placeholder="Navn eller nummer" aria-label="Finn samtale"></p>\n` +
+    const body =
+        `<main>\n<p><input id="filter" type="search" placeholder="Navn eller nummer" aria-label="Finn samtale"></p>\n` +
         `<ul class="samtaler">\n${entries.join('\n')}\n</ul>\n<p><a href="om-arkivet.htm">Om arkivet</a></p>\n</main>\n<script>\n${filterScript}\n</script>`;
     return page('Palvo-arkiv', body, 0);
 }
@@ -141,24 +212,45 @@ export async function makeSampleArchive(root, { broken = false } = {}) {
     };
     const list = conversations(broken);
     write('index.htm', overview(list));
-    write('om-arkivet.htm', page('Om arkivet', '<main>\n<p>Samtalene fra Palvo KVX, skrevet ut for arkivet.</p>\n<p><a href="index.htm">Til oversikten</a></p>\n</main>', 0));
+    write(
+        'om-arkivet.htm',
+        page(
+            'Om arkivet',
+            '<main>\n<p>Samtalene fra Palvo KVX, skrevet ut for arkivet.</p>\n<p><a href="index.htm">Til oversikten</a></p>\n</main>',
+            0,
+        ),
+    );
     write('stil.css', style);
-    write('logo.png', pngBytes(229, 80, (x, y) => ((x >> 3) + (y >> 3)) % 2 ? [33, 80, 160] : [250, 250, 252]));
-    for (const conversation of list) for (const [file, text] of partPages(conversation, broken)) write(file, text);
+    write(
+        'logo.png',
+        pngBytes(229, 80, (x, y) => (((x >> 3) + (y >> 3)) % 2 ? [33, 80, 160] : [250, 250, 252])),
+    );
+    for (const conversation of list)
+        for (const [file, text] of partPages(conversation, broken)) write(file, text);
 
     const media = fs.mkdtempSync(path.join(os.tmpdir(), 'palvo-media-'));
     try {
         await makeMedia(media);
-        const copy = (attachment, file) => write(attachmentPath(attachment), fs.readFileSync(path.join(media, file)));
+        const copy = (attachment, file) =>
+            write(attachmentPath(attachment), fs.readFileSync(path.join(media, file)));
         if (!broken) copy(attachments.plan, mediaFiles.picture);
         copy(attachments.sound, mediaFiles.sound);
         copy(attachments.video, mediaFiles.video);
+        write(
+            attachmentPath(attachments.memo),
+            Buffer.concat([Buffer.from('#!AMR\n'), Buffer.alloc(320, 0x3c)]),
+        );
     } finally {
         fs.rmSync(media, { recursive: true, force: true });
     }
 
-    const sums = listFiles(root).map((file) =>
-        `${crypto.createHash('sha256').update(fs.readFileSync(path.join(root, file))).digest('hex')}  ${file}\n`);
+    const sums = listFiles(root).map(
+        (file) =>
+            `${crypto
+                .createHash('sha256')
+                .update(fs.readFileSync(path.join(root, file)))
+                .digest('hex')}  ${file}\n`,
+    );
     write('sjekksummer.sha256', sums.join(''));
 }
 

@@ -4,7 +4,13 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-export const rootFiles = ['index.htm', 'om-arkivet.htm', 'stil.css', 'logo.png', 'sjekksummer.sha256'];
+export const rootFiles = [
+    'index.htm',
+    'om-arkivet.htm',
+    'stil.css',
+    'logo.png',
+    'sjekksummer.sha256',
+];
 const checksumFile = 'sjekksummer.sha256';
 
 // Every file under root, relative to it with "/" between folders, in code point order.
@@ -51,16 +57,23 @@ export function checkChecksums(root, files, report) {
             report(checksumFile, `line ${index + 1} is not "<sha256>  <path>"`);
             return;
         }
-        const file = match[1] ? match[3].replace(/\\(\\|n)/g, (_, c) => (c === 'n' ? '\n' : '\\')) : match[3];
+        const file = match[1]
+            ? match[3].replace(/\\(\\|n)/g, (_, c) => (c === 'n' ? '\n' : '\\'))
+            : match[3];
         listed.add(file);
         if (fileKind(root, file) !== 'file') {
             report(checksumFile, `lists "${file}", which is not in the archive`);
             return;
         }
-        const digest = crypto.createHash('sha256').update(fs.readFileSync(path.join(root, file))).digest('hex');
-        if (digest !== match[2]) report(checksumFile, `digest of "${file}" does not match the file`);
+        const digest = crypto
+            .createHash('sha256')
+            .update(fs.readFileSync(path.join(root, file)))
+            .digest('hex');
+        if (digest !== match[2])
+            report(checksumFile, `digest of "${file}" does not match the file`);
     });
     for (const file of files) {
-        if (file !== checksumFile && !listed.has(file)) report(checksumFile, `does not list "${file}"`);
+        if (file !== checksumFile && !listed.has(file))
+            report(checksumFile, `does not list "${file}"`);
     }
 }

@@ -19,13 +19,19 @@ const chromiumFlags = [
     '--disable-sync',
 ];
 
-export const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+export const phone = {
+    viewport: { width: 390, height: 844 },
+    deviceScaleFactor: 3,
+    isMobile: true,
+    hasTouch: true,
+};
 export const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 };
 
 export function findChromium() {
     const named = process.env.PALVO_CHROMIUM;
     if (named) {
-        if (!isExecutable(named)) throw new Error(`PALVO_CHROMIUM="${named}" is not an executable file`);
+        if (!isExecutable(named))
+            throw new Error(`PALVO_CHROMIUM="${named}" is not an executable file`);
         return named;
     }
     for (const folder of (process.env.PATH ?? '').split(path.delimiter).filter(Boolean)) {

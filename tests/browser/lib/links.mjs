@@ -13,7 +13,10 @@ const outwardLinkSchemes = new Set(['http:', 'https:', 'mailto:', 'tel:']);
 export function resolveReference(root, page, ref) {
     const value = ref.value;
     const raw = /[^A-Za-z0-9\-._~!$&'()*+,;=:@/?#%]|%(?![0-9A-Fa-f]{2})/.exec(value);
-    if (raw) return { problem: `holds ${JSON.stringify(raw[0])}, which a link must carry percent-encoded` };
+    if (raw)
+        return {
+            problem: `holds ${JSON.stringify(raw[0])}, which a link must carry percent-encoded`,
+        };
     const scheme = /^([a-z][a-z0-9+.-]*):/i.exec(value);
     if (scheme) {
         if (ref.tag === 'a' && outwardLinkSchemes.has(scheme[1].toLowerCase() + ':')) return {};
@@ -33,7 +36,8 @@ export function resolveReference(root, page, ref) {
         return { problem: `does not name a file (${error.message})` };
     }
     const file = path.relative(root, target);
-    if (file.startsWith('..') || path.isAbsolute(file)) return { problem: 'leads out of the archive' };
+    if (file.startsWith('..') || path.isAbsolute(file))
+        return { problem: 'leads out of the archive' };
     return { file: file === '' ? '.' : file.split(path.sep).join('/'), fragment };
 }
 

@@ -36,7 +36,9 @@ export function picture(width, height) {
         const sun = Math.hypot(x - width * 0.7, y - horizon + height * 0.12) < height * 0.11;
         if (sun) return [255, 214, 120];
         const t = y / horizon;
-        return y < horizon ? [Math.round(40 + 200 * t), Math.round(60 + 80 * t), Math.round(140 - 40 * t)] : [20, 50, 90];
+        return y < horizon
+            ? [Math.round(40 + 200 * t), Math.round(60 + 80 * t), Math.round(140 - 40 * t)]
+            : [20, 50, 90];
     });
 }
 
@@ -58,7 +60,10 @@ export function wavBytes(seconds, frequency, sampleRate = 8000) {
     bytes.writeUInt32LE(2 * samples, 40);
     for (let i = 0; i < samples; ++i) {
         const fade = Math.min(1, i / 400, (samples - i) / 400);
-        bytes.writeInt16LE(Math.round(12000 * fade * Math.sin((2 * Math.PI * frequency * i) / sampleRate)), 44 + 2 * i);
+        bytes.writeInt16LE(
+            Math.round(12000 * fade * Math.sin((2 * Math.PI * frequency * i) / sampleRate)),
+            44 + 2 * i,
+        );
     }
     return bytes;
 }

@@ -35,7 +35,9 @@ export async function visitPage(context, root, page, report) {
     tab.on('requestfailed', (request) => {
         if (!request.url().startsWith('file:')) return;
         const target = archivePathOf(root, request.url());
-        events.push(`request failed: ${target} (${request.failure()?.errorText ?? 'no reason given'})`);
+        events.push(
+            `request failed: ${target} (${request.failure()?.errorText ?? 'no reason given'})`,
+        );
     });
     tab.on('request', (request) => {
         if (!/^(file|data|blob|about):/.test(request.url())) {
@@ -46,7 +48,9 @@ export async function visitPage(context, root, page, report) {
     await tab.route(/^(https?|wss?|ftp):/i, (route) => route.abort('blockedbyclient'));
     try {
         await tab.goto(pageUrl(root, page), { waitUntil: 'load' });
-        const loadMs = await tab.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventStart);
+        const loadMs = await tab.evaluate(
+            () => performance.getEntriesByType('navigation')[0].loadEventStart,
+        );
         const result = { loadMs, notes: [] };
 
         const head = await tab.evaluate(readHead);
@@ -54,14 +58,19 @@ export async function visitPage(context, root, page, report) {
         if (head.charset !== 'UTF-8') report(page, `is read as ${head.charset}, not UTF-8`);
         if (!head.viewport) report(page, 'has no <meta name="viewport">');
         result.references = await tab.evaluate(readReferences, referenceSelectors);
-        result.ids = await tab.evaluate(() => [...document.querySelectorAll('[id]')].map((element) => element.id));
+        result.ids = await tab.evaluate(() =>
+            [...document.querySelectorAll('[id]')].map((element) => element.id),
+        );
 
         result.images = await tab.evaluate(loadImages, imageTimeoutMs);
         for (const image of result.images) {
-            if (!image.complete || image.naturalWidth === 0) report(page, `image "${image.src}" did not load`);
+            if (!image.complete || image.naturalWidth === 0)
+                report(page, `image "${image.src}" did not load`);
             if (!image.inMessage) continue;
-            if (image.loading !== 'lazy') report(page, `image "${image.src}" is not loading="lazy"`);
-            if (!image.inLink) report(page, `image "${image.src}" is not inside a link to the full picture`);
+            if (image.loading !== 'lazy')
+                report(page, `image "${image.src}" is not loading="lazy"`);
+            if (!image.inLink)
+                report(page, `image "${image.src}" is not inside a link to the full picture`);
         }
 
         result.media = await tab.evaluate(loadMedia, mediaTimeoutMs);
@@ -69,8 +78,11 @@ export async function visitPage(context, root, page, report) {
 
         const layout = await tab.evaluate(measureWidth, phoneWidth);
         if (layout.scrollWidth > phoneWidth) {
-            report(page, `is ${layout.scrollWidth} px wide on a ${phoneWidth} px phone; first too wide: ` +
-                `${layout.widest.name}, right edge at ${layout.widest.right} px`);
+            report(
+                page,
+                `is ${layout.scrollWidth} px wide on a ${phoneWidth} px phone; first too wide: ` +
+                    `${layout.widest.name}, right edge at ${layout.widest.right} px`,
+            );
         }
         if (isPartPage(page)) await checkPartPage(tab, page, report);
         for (const event of events) report(page, event);
@@ -92,7 +104,9 @@ function checkMedia(page, media, notes, report) {
     } else if (playableEverywhere.test(decodeURIComponent(media.src.split(/[?#]/)[0]))) {
         report(page, `${what} does not play (media error ${media.error})`);
     } else {
-        notes.push(`${page}: ${what} cannot be played in this browser (media error ${media.error})`);
+        notes.push(
+            `${page}: ${what} cannot be played in this browser (media error ${media.error})`,
+        );
     }
 }
 
@@ -159,7 +173,10 @@ async function loadMedia(timeoutMs) {
         }
         results.push({
             tag: media.localName,
-            src: media.getAttribute('src') ?? media.querySelector('source')?.getAttribute('src') ?? '',
+            src:
+                media.getAttribute('src') ??
+                media.querySelector('source')?.getAttribute('src') ??
+                '',
             readyState: media.readyState,
             error: media.error?.code ?? null,
             controls: media.controls,
@@ -173,7 +190,8 @@ async function loadMedia(timeoutMs) {
 function measureWidth(width) {
     window.scrollTo(0, 0);
     const name = (element) =>
-        element.localName + (element.id ? `#${element.id}` : '') +
+        element.localName +
+        (element.id ? `#${element.id}` : '') +
         [...element.classList].map((name) => `.${name}`).join('');
     const tooWide = [...document.body.querySelectorAll('*')].find(
         (element) => element.getBoundingClientRect().right > width + 0.5,
@@ -196,7 +214,9 @@ async function readPart() {
         badIds: messages.map((message) => message.id).filter((id) => !/^m\d+$/.test(id)),
         duplicateIds: [...new Set(ids.filter((id, index) => ids.indexOf(id) !== index))],
         nav: nav !== null,
-        navToOverview: nav !== null && [...nav.querySelectorAll('a[href]')].some((link) => link.href === overview),
+        navToOverview:
+            nav !== null &&
+            [...nav.querySelectorAll('a[href]')].some((link) => link.href === overview),
         lastVisible: false,
         lastId: messages.at(-1)?.id ?? '',
     };

@@ -14,7 +14,9 @@ export async function takeScreenshots(browser, root, folder) {
         try {
             const size = `${device.viewport.width}x${device.viewport.height}`;
             await tab.goto(pageUrl(root, 'index.htm'), { waitUntil: 'load' });
-            const firstPart = await tab.evaluate(() => document.querySelector('.samtale a[href]')?.href ?? null);
+            const firstPart = await tab.evaluate(
+                () => document.querySelector('.samtale a[href]')?.href ?? null,
+            );
             await capture(tab, path.join(folder, `overview-${size}.png`));
             written.push(`overview-${size}.png`);
             if (firstPart === null) continue;
@@ -32,7 +34,9 @@ export async function takeScreenshots(browser, root, folder) {
 async function capture(tab, file) {
     await tab.evaluate(async () => {
         await document.fonts.ready;
-        const inView = [...document.images].filter((image) => image.getBoundingClientRect().top < window.innerHeight);
+        const inView = [...document.images].filter(
+            (image) => image.getBoundingClientRect().top < window.innerHeight,
+        );
         await Promise.all(inView.map((image) => image.decode().catch(() => {})));
     });
     await tab.screenshot({ path: file, animations: 'disabled' });
