@@ -146,7 +146,7 @@ function readReferences(selectors) {
 async function loadImages(timeoutMs) {
     const images = [];
     for (const image of document.images) {
-        image.scrollIntoView({ block: 'center' });
+        image.scrollIntoView({ block: 'center', behavior: 'instant' });
         const deadline = performance.now() + timeoutMs;
         while (!image.complete && performance.now() < deadline) {
             await new Promise((resolve) => setTimeout(resolve, 20));
@@ -166,7 +166,7 @@ async function loadImages(timeoutMs) {
 async function loadMedia(timeoutMs) {
     const results = [];
     for (const media of document.querySelectorAll('audio, video')) {
-        media.scrollIntoView({ block: 'center' });
+        media.scrollIntoView({ block: 'center', behavior: 'instant' });
         const deadline = performance.now() + timeoutMs;
         while (media.readyState < 1 && media.error === null && performance.now() < deadline) {
             await new Promise((resolve) => setTimeout(resolve, 20));
@@ -188,7 +188,7 @@ async function loadMedia(timeoutMs) {
 }
 
 function measureWidth(width) {
-    window.scrollTo(0, 0);
+    window.scrollTo({ left: 0, top: 0, behavior: 'instant' });
     const name = (element) =>
         element.localName +
         (element.id ? `#${element.id}` : '') +
@@ -221,7 +221,8 @@ async function readPart() {
         lastId: messages.at(-1)?.id ?? '',
     };
     if (messages.length === 0) return part;
-    window.scrollTo(0, document.documentElement.scrollHeight);
+    // Instant, so that a page styled with smooth scrolling is measured at its end.
+    window.scrollTo({ top: document.documentElement.scrollHeight, behavior: 'instant' });
     await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const last = messages.at(-1);
     const box = last.getBoundingClientRect();
