@@ -101,7 +101,7 @@ function checkMedia(page, media, notes, report) {
     if (media.readyState >= 1) return;
     if (media.error === null) {
         report(page, `${what} did not load its metadata in ${mediaTimeoutMs / 1000} s`);
-    } else if (playableEverywhere.test(decodeURIComponent(media.src.split(/[?#]/)[0]))) {
+    } else if (playableEverywhere.test(media.src.split(/[?#]/)[0])) {
         report(page, `${what} does not play (media error ${media.error})`);
     } else {
         notes.push(
