@@ -23,8 +23,10 @@ function parseArguments(args) {
 
 // Each reference of a page must name an existing file of the archive; a link with a fragment
 // into a page must find that id there, which is known once every page has been visited.
+// Returns the pages that the page's links lead to.
 function checkReferences(root, page, references, fragmentLinks, report) {
     const stylesheets = [];
+    const linkedPages = new Set();
     for (const reference of references) {
         const what = `${reference.tag}[${reference.attr}] "${reference.value}"`;
         const target = resolveReference(root, page, reference);
@@ -40,12 +42,30 @@ function checkReferences(root, page, references, fragmentLinks, report) {
         }
         if (reference.tag === 'link' && reference.rel === 'stylesheet')
             stylesheets.push(target.file);
+        if (reference.tag === 'a' && target.file.endsWith('.htm')) linkedPages.add(target.file);
         if (target.fragment && target.file.endsWith('.htm'))
             fragmentLinks.push({ page, what, ...target });
     }
     if (!stylesheets.includes('stil.css')) report(page, "does not link the archive's stil.css");
     for (const other of stylesheets.filter((file) => file !== 'stil.css'))
         report(page, `links a second style sheet, ${other}`);
+    return linkedPages;
+}
+
+// A part that no link leads to is lost to a reader who starts at the overview.
+function checkReachable(pages, linksOf, report) {
+    const reached = new Set(['index.htm']);
+    const queue = ['index.htm'];
+    while (queue.length > 0) {
+        for (const next of linksOf.get(queue.shift()) ?? []) {
+            if (!reached.has(next)) {
+                reached.add(next);
+                queue.push(next);
+            }
+        }
+    }
+    for (const page of pages.filter((page) => !reached.has(page)))
+        report(page, 'is not reached by links from index.htm');
 }
 
 // Grouped by file in path order, each group in the order found; a fault met more than once on
@@ -112,20 +132,26 @@ async function main() {
     const counts = { pages: 0, references: 0, images: 0, media: 0 };
     const idsOf = new Map();
     const fragmentLinks = [];
+    const linksOf = new Map();
+    const pages = files.filter((file) => file.endsWith('.htm'));
     const browser = await launchChromium();
     try {
         const context = await browser.newContext(phone);
-        for (const page of files.filter((file) => file.endsWith('.htm'))) {
+        for (const page of pages) {
             const result = await visitPage(context, root, page, report);
             times.push({ page, loadMs: result.loadMs });
             notes.push(...result.notes);
             idsOf.set(page, new Set(result.ids));
-            checkReferences(root, page, result.references, fragmentLinks, report);
+            linksOf.set(
+                page,
+                checkReferences(root, page, result.references, fragmentLinks, report),
+            );
             counts.pages += 1;
             counts.references += result.references.length;
             counts.images += result.images.length;
             counts.media += result.media.length;
         }
+        if (fileKind(root, 'index.htm') === 'file') checkReachable(pages, linksOf, report);
         for (const link of fragmentLinks) {
             if (!idsOf.get(link.file)?.has(link.fragment)) {
                 report(

@@ -68,7 +68,7 @@ test('a sound archive passes and is photographed on a desktop screen and a phone
     );
 });
 
-test('a broken archive fails with its missing picture, its dead link and its too wide message', async () => {
+test('a broken archive fails with its missing picture, dead link, too wide message and lost part', async () => {
     const root = path.join(folder, 'broken');
     await makeSampleArchive(root, { broken: true });
     const { status, stdout } = await check(root);
@@ -77,6 +77,7 @@ test('a broken archive fails with its missing picture, its dead link and its too
     assert.deepEqual(failuresOf(stdout.slice(stdout.indexOf('\nFailures'))), [
         'samtaler/ingrid-berg-1.htm: is 628 px wide on a 390 px phone; first too wide: p, right edge at 628 px',
         'samtaler/kari-nordmann-2.htm: a[href] "kari-nordmann-3.htm": no such file (2 times)',
+        'samtaler/kari-nordmann-9.htm: is not reached by links from index.htm',
         `samtaler/ola-hansen-1.htm: image "${picture}" did not load`,
         'samtaler/ola-hansen-1.htm: request failed: vedlegg/c93e11/Planskisse Sandviken.png (net::ERR_FILE_NOT_FOUND)',
         `samtaler/ola-hansen-1.htm: a[href] "${picture}": no such file`,

@@ -1,6 +1,7 @@
 // Writes a small archive edition by hand, as the archive writer lays it out, for the checker's
 // own tests: make-sample-archive.mjs [--broken] FOLDER. With --broken one picture is missing,
-// one part links a part that does not exist and one message is wider than a phone.
+// one part links a part that does not exist, one message is wider than a phone and a part left
+// from an earlier archive is linked from nowhere.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -227,6 +228,11 @@ export async function makeSampleArchive(root, { broken = false } = {}) {
     );
     for (const conversation of list)
         for (const [file, text] of partPages(conversation, broken)) write(file, text);
+    if (broken) {
+        // A part left over from an earlier, longer archive, which no page links any more.
+        const stale = { ...list[0], parts: [[['inn', text('En gammel del.')]]] };
+        write('samtaler/kari-nordmann-9.htm', partPages(stale, false)[0][1]);
+    }
 
     const media = fs.mkdtempSync(path.join(os.tmpdir(), 'palvo-media-'));
     try {
