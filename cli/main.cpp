@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "cli/ProgressLine.h"
 #include "cli/StoreToRead.h"
+#include "export/ArchiveEdition.h"
 #include "export/ExportRun.h"
 #include "export/Handover.h"
 #include "frontend/CounterTexts.h"
@@ -19,6 +20,7 @@
 #include <clocale>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace palvo::cli {
 namespace {
@@ -61,6 +63,31 @@ std::string folderOf(const std::string& file) {
     return folder;
 }
 
+// The first of the numbers that no conversation of the store has, if any.
+std::optional<std::string> unknownConversation(Connection& connection,
+                                               const std::vector<std::string>& numbers) {
+    std::set<std::string> stored;
+    for (ConversationSelection conversations(connection); !conversations.eof();
+         conversations.next())
+        stored.insert(conversations.asText("ContactNumber"));
+    for (const std::string& number : numbers)
+        if (!stored.contains(number))
+            return number;
+    return std::nullopt;
+}
+
+ArchiveSettings archiveSettingsOf(const Options& options, const std::string& store) {
+    ArchiveSettings archive;
+    archive.partSize = options.partSize;
+    archive.clock.utc = options.utc;
+    archive.storeFile = platform::absolutePath(store);
+    archive.program = "palvo-export " + GetAppVersion();
+    archive.conversations = options.conversations;
+    archive.since = options.since;
+    archive.until = options.until;
+    return archive;
+}
+
 int run(const Options& options) {
     std::string store;
     if (options.store) {
@@ -92,11 +119,23 @@ int run(const Options& options) {
                       options.index);
     if (options.withAttachments || options.index)
         settings.observer = &handover;
+    std::optional<ArchiveEdition> archive;
     try {
+        if (options.archive) {
+            // Before anything is written: a number the user mistyped selects nothing.
+            if (const std::optional<std::string> unknown =
+                    unknownConversation(connection, options.conversations)) {
+                writeError("palvo-export: no conversation has the contact number \"" + *unknown +
+                           "\"\n");
+                return 2;
+            }
+            archive.emplace(settings.dbPath, settings.outputPath,
+                            archiveSettingsOf(options, store));
+        }
+        const CopyTotals* copyTotals = archive ? &archive->copyTotals() : handover.copyTotals();
         if (!options.quiet && standardErrorIsTerminal() && prepareTerminal()) {
-            line =
-                std::make_unique<ProgressLine>(stderr, ConversationSelection(connection).rowCount(),
-                                               counters, handover.copyTotals());
+            line = std::make_unique<ProgressLine>(
+                stderr, ConversationSelection(connection).rowCount(), counters, copyTotals);
         }
         settings.progress = [&line](ExportStep step) {
             if (stopStatus())
@@ -104,8 +143,12 @@ int run(const Options& options) {
             if (line)
                 line->advance(step);
         };
-        exportConversations(connection, settings, counters);
-        handover.finish(settings.clock);
+        if (archive) {
+            exportConversations(connection, settings, counters, *archive);
+        } else {
+            exportConversations(connection, settings, counters);
+            handover.finish(settings.clock);
+        }
     } catch (const Stopped&) {
         if (line)
             line->clear();
@@ -121,7 +164,7 @@ int run(const Options& options) {
     if (line)
         line->clear();
     writeOut(totalsLine(counters) + '\n');
-    if (const CopyTotals* copies = handover.copyTotals())
+    if (const CopyTotals* copies = archive ? &archive->copyTotals() : handover.copyTotals())
         writeError("Vedlegg kopiert: " + std::to_string(copies->filesCopied) + " (" +
                    std::to_string(copies->bytesCopied) +
                    " byte)  Allerede oppdatert: " + std::to_string(copies->upToDate) + '\n');

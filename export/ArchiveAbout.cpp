@@ -37,6 +37,7 @@ PageLines aboutPage(const ArchiveDescription& description) {
                        sizeText(*description.storeSize) + ")");
     appendItem(lines, "SHA-256 av meldingslageret", description.storeDigest);
     appendItem(lines, "Tider", description.zone);
+    appendItem(lines, "Utvalg", description.selection);
     appendItem(lines, "Samtaler", std::to_string(description.conversations));
     appendItem(lines, "Meldinger", std::to_string(description.messages));
     appendItem(lines, "Vedlegg", std::to_string(description.attachments));

@@ -24,6 +24,7 @@ struct ArchiveDescription {
     std::uint64_t bytesCopied = 0;
     std::int64_t upToDate = 0;
     std::int32_t partSize = 0;
+    std::string selection;
 };
 
 PageLines aboutPage(const ArchiveDescription& description);

@@ -12,6 +12,7 @@
 #include "resources/ArchiveStyle.h"
 #include "resources/LogoBase64.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -98,6 +99,47 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
     if (!settings_.storeFile.empty())
         storeDigest_ = std::async(std::launch::async, storeDigestOf, settings_.storeFile,
                                   std::cref(stopDigest_));
+}
+
+std::string selectionText(const ArchiveSettings& settings) {
+    std::string text;
+    if (settings.conversations.empty()) {
+        text = "alle samtaler";
+    } else {
+        text = settings.conversations.size() == 1 ? "samtalen med " : "samtalene med ";
+        for (std::size_t at = 0; at < settings.conversations.size(); ++at) {
+            if (at > 0)
+                text += at + 1 == settings.conversations.size() ? " og " : ", ";
+            text += settings.conversations[at];
+        }
+    }
+    if (settings.since && settings.until)
+        text += ", fra " + *settings.since + " til og med " + *settings.until;
+    else if (settings.since)
+        text += ", fra og med " + *settings.since;
+    else if (settings.until)
+        text += ", til og med " + *settings.until;
+    else
+        text += ", alle datoer";
+    return text;
+}
+
+bool ArchiveEdition::exports(const std::string& contactNumber) const {
+    if (contactNumber.empty())
+        return false;
+    return settings_.conversations.empty() ||
+           std::find(settings_.conversations.begin(), settings_.conversations.end(),
+                     contactNumber) != settings_.conversations.end();
+}
+
+std::function<bool(std::int64_t)> ArchiveEdition::blockChoice() const {
+    if (!settings_.since && !settings_.until)
+        return {};
+    return [this](std::int64_t milliseconds) {
+        const std::string day = settings_.clock.dateOf(milliseconds);
+        return (!settings_.since || day >= *settings_.since) &&
+               (!settings_.until || day <= *settings_.until);
+    };
 }
 
 ArchiveEdition::~ArchiveEdition() {
@@ -272,6 +314,7 @@ void ArchiveEdition::finish() {
     description.bytesCopied = copies.bytesCopied;
     description.upToDate = copies.upToDate;
     description.partSize = settings_.partSize;
+    description.selection = selectionText(settings_);
 
     writeFile("stil.css", archiveStyleSheet());
     writeFile("logo.png", decodedBase64(logoPngBase64));

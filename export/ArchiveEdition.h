@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -27,7 +28,16 @@ struct ArchiveSettings {
     std::function<std::int64_t()> now; // milliseconds since 1970 UTC; the system's clock if none
     std::string storeFile;             // described on the about page, and its digest
     std::string program;               // the program and version that made the archive
+    // Only these conversations, by their contact numbers as stored; empty: all of them.
+    std::vector<std::string> conversations;
+    // Only the blocks whose first entry falls on these days ("YYYY-MM-DD", in the archive's
+    // zone), both included.
+    std::optional<std::string> since;
+    std::optional<std::string> until;
 };
+
+// The selection in words, for the about page: "alle samtaler, alle datoer", say.
+std::string selectionText(const ArchiveSettings& settings);
 
 // The archive's folder "Palvo-arkiv" under the output folder.
 std::string archiveFolderOf(const std::string& outputPath);
@@ -39,6 +49,8 @@ public:
     ArchiveEdition(const ArchiveEdition&) = delete;
     ArchiveEdition& operator=(const ArchiveEdition&) = delete;
 
+    bool exports(const std::string& contactNumber) const override;
+    std::function<bool(std::int64_t milliseconds)> blockChoice() const override;
     BlockMarkup& markup() override { return markup_; }
     PageLines& lines() override { return lines_; }
     void beginConversation(const std::string& contactTitle,

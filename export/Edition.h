@@ -6,6 +6,8 @@
 #include "export/BlockMarkup.h"
 #include "export/PageLines.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace palvo {
@@ -16,6 +18,13 @@ public:
 
     // How this edition writes message blocks.
     virtual BlockMarkup& markup() = 0;
+
+    // Whether the conversation of this contact number is exported at all.
+    virtual bool exports(const std::string& contactNumber) const { return !contactNumber.empty(); }
+
+    // Whether a block whose first entry has this time is written; none are left out unless
+    // the edition chooses.
+    virtual std::function<bool(std::int64_t milliseconds)> blockChoice() const { return {}; }
 
     // The lines that the message blocks of the current conversation go to.
     virtual PageLines& lines() = 0;

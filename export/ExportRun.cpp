@@ -93,9 +93,10 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
             return rows->groupSize(group, contact);
         },
         std::move(isDownloaded), settings.observer);
+    blocks.keepBlocks(edition.blockChoice());
 
     for (const ConversationRow& conversation : conversations.rows) {
-        if (!conversation.contactNumber.empty()) {
+        if (edition.exports(conversation.contactNumber)) {
             edition.beginConversation(contactTitle(conversation.firstName, conversation.lastName,
                                                    conversation.contactNumber,
                                                    conversation.organization),

@@ -41,9 +41,16 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     const std::string_view payload = row.asTextView("Payload");
     if (payload.empty())
         return;
-    if (groupPos_ == 1)
-        markup_.openBlock(pageLines, direction,
-                          parseTimeStamp(row.asTextView("TimeStampUnixTime")));
+    if (groupPos_ == 1) {
+        const std::int64_t time = parseTimeStamp(row.asTextView("TimeStampUnixTime"));
+        keeping_ = !keep_ || keep_(time);
+        if (keeping_)
+            markup_.openBlock(pageLines, direction, time);
+    }
+    if (!keeping_) {
+        groupPos_ = groupPos_ == groupSize ? 1 : groupPos_ + 1;
+        return;
+    }
     const bool attachment = !row.asTextView("FileName").empty();
     if (attachment) {
         appendAttachmentEntry(row, pageLines);

@@ -41,6 +41,12 @@ public:
     // 1: the next output row opens a block; above 1: a block is open and continues.
     std::int32_t groupPos() const noexcept { return groupPos_; }
 
+    // Which blocks are written, by the time of their first entry: a block left out is still
+    // formed by the rules, but none of its entries is written or counted.
+    void keepBlocks(std::function<bool(std::int64_t milliseconds)> keep) {
+        keep_ = std::move(keep);
+    }
+
 private:
     void appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines);
 
@@ -49,6 +55,8 @@ private:
     GroupSizeOf groupSize_;
     AttachmentTest downloaded_;
     ExportObserver* observer_;
+    std::function<bool(std::int64_t)> keep_;
+    bool keeping_ = true; // the block being formed is written
     std::int32_t groupPos_ = 1;
 };
 

@@ -116,7 +116,7 @@ async function checkPartPage(tab, page, report) {
     for (const id of part.badIds) report(page, `.melding has id "${id}", not m<number>`);
     for (const id of part.duplicateIds) report(page, `id "${id}" is used more than once`);
     if (!part.nav) report(page, 'has no <nav class="deler">');
-    else if (!part.navToOverview) report(page, 'nav.deler has no link to ../index.htm');
+    else if (!part.navToOverview) report(page, 'nav.deler has no link to the overview index.htm');
     if (part.messages > 0 && !part.lastVisible) {
         report(page, `last .melding (#${part.lastId}) is not in view after scrolling to the end`);
     }
@@ -208,7 +208,9 @@ async function readPart() {
     const messages = [...document.querySelectorAll('.melding')];
     const ids = [...document.querySelectorAll('[id]')].map((element) => element.id);
     const nav = document.querySelector('nav.deler');
-    const overview = new URL('../index.htm', location.href).href;
+    // The overview lies beside the archive's one style sheet, however deep the part is.
+    const style = document.querySelector('link[rel="stylesheet"]');
+    const overview = new URL('index.htm', style ? style.href : location.href).href;
     const part = {
         messages: messages.length,
         badIds: messages.map((message) => message.id).filter((id) => !/^m\d+$/.test(id)),
