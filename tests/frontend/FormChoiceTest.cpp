@@ -8,7 +8,14 @@
 namespace palvo::test {
 namespace {
 
-enum class Place { None, AppData, HomePath, FolderInAppData, AppDataUnsetStoreInHomePath };
+enum class Place {
+    None,
+    AppData,
+    HomePath,
+    FolderInAppData,
+    FolderInAppDataStoreInHomePath,
+    AppDataUnsetStoreInHomePath
+};
 
 struct StartCase {
     const char* name;
@@ -37,6 +44,10 @@ TEST_P(FormCreate, findsTheStoreAndTheOutputFolder) {
         break;
     case Place::FolderInAppData:
         std::filesystem::create_directories(user.appDataStore());
+        break;
+    case Place::FolderInAppDataStoreInHomePath:
+        std::filesystem::create_directories(user.appDataStore());
+        placeFile(homeStore);
         break;
     case Place::AppDataUnsetStoreInHomePath:
         user.appDataFolder.clear();
@@ -77,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"storeOnlyUnderHomePath", Place::HomePath, true, true, true, false, false},
         StartCase{"storeNowhere", Place::None, true, true, false, false, false},
         StartCase{"folderOfTheStoresName", Place::FolderInAppData, true, true, false, false, false},
+        StartCase{"folderOfTheStoresNameStoreUnderHomePath", Place::FolderInAppDataStoreInHomePath,
+                  true, true, true, false, false},
         StartCase{"appDataUnset", Place::AppDataUnsetStoreInHomePath, true, true, true, false,
                   false},
         StartCase{"noVersionNoDocuments", Place::AppData, false, false, true, true, true}),

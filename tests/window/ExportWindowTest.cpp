@@ -1,5 +1,7 @@
 // A click on Export as the window sees it: the run over a small store, the counters and the
-// status bar, the buttons while it runs, and errors of the run and of the connection.
+// status bar, the buttons while its events are processed, and a run's error in the error box.
+// The form logic's tests take the rules of a click inside a run and of a store that fails to
+// open.
 #include "tests/fixtures/FixedClock.h"
 #include "tests/window/WindowTestSupport.h"
 #include "window/ErrorReport.h"
@@ -100,10 +102,7 @@ private slots:
     void exportWritesPagesAndCounts();
     void exportReadsTheStoreOfTheChosenFolder();
     void buttonsAreLockedWhileTheRunGoesOn();
-    void exportClickedDuringARunStartsNoSecondRun();
     void runErrorIsReportedWithTheButtonsFreed();
-    void connectionFailureIsReportedAndStartsNoRun_data();
-    void connectionFailureIsReportedAndStartsNoRun();
 
 private:
     QStringList reported_;
@@ -190,27 +189,6 @@ void ExportWindowTest::buttonsAreLockedWhileTheRunGoesOn() {
     QVERIFY(after.findDB && after.findOutput && after.close && after.exportButton);
 }
 
-void ExportWindowTest::exportClickedDuringARunStartsNoSecondRun() {
-    UserFolders user;
-    buildStore(user, storeRows());
-    TForm1 form;
-    form.clock = test::fixedClock();
-
-    bool clickedInsideTheRun = false;
-    QTimer::singleShot(0, &form, [&] {
-        clickedInsideTheRun = !buttonStates(form).close;
-        exportButton(form)->click();
-    });
-    exportButton(form)->click();
-
-    QVERIFY(clickedInsideTheRun);
-    // A nested run would have closed the outer run's selections under it, and raised the
-    // counts past those of one run.
-    QCOMPARE(reported_, QStringList{});
-    QCOMPARE(panelTexts(form), countsOfTheFixture);
-    QCOMPARE(exportedFiles(user), (QStringList{karisPage, olasPage}));
-}
-
 void ExportWindowTest::runErrorIsReportedWithTheButtonsFreed() {
     UserFolders user;
     buildStore(user, storeRows("abc"));
@@ -231,59 +209,6 @@ void ExportWindowTest::runErrorIsReportedWithTheButtonsFreed() {
     QVERIFY(after.findDB && after.findOutput && after.close && after.exportButton);
     // Kari's page was done before Ola's row failed; nothing of Ola's page is left.
     QCOMPARE(exportedFiles(user), QStringList{karisPage});
-}
-
-void ExportWindowTest::connectionFailureIsReportedAndStartsNoRun_data() {
-    QTest::addColumn<bool>("runFirst");
-    QTest::addColumn<bool>("deleteStore"); // else a text file takes its place
-    QTest::addColumn<QString>("report");
-    QTest::addColumn<QStringList>("panels");
-
-    const QStringList zeros{"Samtaler: 0", "Meldinger: 0", "Filer: 0", "Filer på server: 0"};
-    QTest::newRow("not a database, first click")
-        << false << false << "Exception raised with messagefile is not a database." << zeros;
-    QTest::newRow("not a database, after a run")
-        << true << false << "Exception raised with messagefile is not a database."
-        << countsOfTheFixture;
-    QTest::newRow("store deleted, after a run")
-        << true << true << "Exception raised with messageunable to open database file."
-        << countsOfTheFixture;
-}
-
-void ExportWindowTest::connectionFailureIsReportedAndStartsNoRun() {
-    QFETCH(bool, runFirst);
-    QFETCH(bool, deleteStore);
-    QFETCH(QString, report);
-    QFETCH(QStringList, panels);
-
-    UserFolders user;
-    buildStore(user, storeRows());
-    TForm1 form;
-    form.clock = test::fixedClock();
-    if (runFirst) {
-        exportButton(form)->click();
-        QCOMPARE(reported_, QStringList{});
-    }
-
-    fs::remove(user.appDataStore());
-    if (!deleteStore)
-        test::writeFile(user.appDataStore(), "Dette er ingen database.\n");
-    const std::string before = test::folderSnapshot(user.root.path());
-    exportButton(form)->click();
-
-    QCOMPARE(reported_, QStringList{report});
-    QCOMPARE(panelTexts(form), panels);
-    QCOMPARE(test::folderSnapshot(user.root.path()), before);
-    const ButtonStates after = buttonStates(form);
-    QVERIFY(after.findDB && after.findOutput && after.close && after.exportButton);
-
-    // Once the store is back, the next click opens it and runs.
-    fs::remove(user.appDataStore());
-    buildStore(user, storeRows());
-    exportButton(form)->click();
-    QCOMPARE(reported_, QStringList{report});
-    QCOMPARE(panelTexts(form), countsOfTheFixture);
-    QCOMPARE(exportedFiles(user), (QStringList{karisPage, olasPage}));
 }
 
 QTEST_MAIN(ExportWindowTest)

@@ -5,18 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-#include <filesystem>
 
 using namespace palvo;
 using namespace palvo::test;
 
-namespace {
-
-enum class Place { None, AppData, HomePath, FolderInAppData, FolderInAppDataStoreInHomePath };
-
-} // namespace
-
-Q_DECLARE_METATYPE(Place)
 Q_DECLARE_METATYPE(palvo::ExportCounters)
 
 class FormCreateTest : public QObject {
@@ -34,56 +26,27 @@ private slots:
 };
 
 void FormCreateTest::findsTheStore_data() {
-    QTest::addColumn<Place>("place");
-    QTest::addColumn<bool>("found");
-    QTest::addColumn<bool>("nameShown");
-    QTest::addColumn<bool>("dbPathUnderAppData");
+    QTest::addColumn<bool>("inAppData"); // else only under HOMEPATH
 
-    QTest::newRow("under APPDATA") << Place::AppData << true << true << true;
-    QTest::newRow("only under HOMEPATH") << Place::HomePath << true << false << false;
-    QTest::newRow("nowhere") << Place::None << false << false << false;
-    QTest::newRow("a folder of the store's name")
-        << Place::FolderInAppData << false << false << false;
-    QTest::newRow("a folder under APPDATA, the store under HOMEPATH")
-        << Place::FolderInAppDataStoreInHomePath << true << false << false;
+    // The places come from the environment here; the form logic's tests take every other case
+    // of where the store is.
+    QTest::newRow("under APPDATA") << true;
+    QTest::newRow("only under HOMEPATH") << false;
 }
 
 void FormCreateTest::findsTheStore() {
-    QFETCH(Place, place);
-    QFETCH(bool, found);
-    QFETCH(bool, nameShown);
-    QFETCH(bool, dbPathUnderAppData);
+    QFETCH(bool, inAppData);
 
     UserFolders user;
-    const std::string homeStore = user.homeClientFolder() + "/PalvoKVX.db";
-    switch (place) {
-    case Place::None:
-        break;
-    case Place::AppData:
-        placeFile(user.appDataStore());
-        break;
-    case Place::HomePath:
-        placeFile(homeStore);
-        break;
-    case Place::FolderInAppData:
-        std::filesystem::create_directories(user.appDataStore());
-        break;
-    case Place::FolderInAppDataStoreInHomePath:
-        std::filesystem::create_directories(user.appDataStore());
-        placeFile(homeStore);
-        break;
-    }
+    placeFile(inAppData ? user.appDataStore() : user.homeClientFolder() + "/PalvoKVX.db");
 
     TForm1 form;
 
-    const std::string expectedFolder =
-        dbPathUnderAppData ? user.appDataClientFolder() : user.homeClientFolder();
-    QCOMPARE(form.dbPath, expectedFolder);
+    QCOMPARE(form.dbPath, inAppData ? user.appDataClientFolder() : user.homeClientFolder());
     QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("EditDBname"))->text(),
-             nameShown ? qtext(user.appDataStore()) : QString());
-    QCOMPARE(form.findChild<QPushButton*>(QStringLiteral("Button_Export"))->isEnabled(), found);
-    QCOMPARE(statusBar(form).panelText(3),
-             found ? QStringLiteral("Klar") : QStringLiteral("Finn database fil"));
+             inAppData ? qtext(user.appDataStore()) : QString());
+    QVERIFY(form.findChild<QPushButton*>(QStringLiteral("Button_Export"))->isEnabled());
+    QCOMPARE(statusBar(form).panelText(3), QStringLiteral("Klar"));
     QCOMPARE(form.counters.countConv, 0);
     QCOMPARE(form.counters.countMsg, 0);
     QCOMPARE(form.counters.countFiles, 0);

@@ -5,17 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-#include <filesystem>
 #include <memory>
 
 using namespace palvo;
 using namespace palvo::test;
 
 namespace {
-
-enum class NameShown { Answer, Kept, Empty };
-enum class FolderAnswer { Cancel, ExistingFolder, MissingPath, File };
-enum class OutputTaken { Previous, Chosen, Documents };
 
 const QString typedByHand = QStringLiteral("typed by hand");
 
@@ -34,10 +29,6 @@ struct Window {
 
 } // namespace
 
-Q_DECLARE_METATYPE(NameShown)
-Q_DECLARE_METATYPE(FolderAnswer)
-Q_DECLARE_METATYPE(OutputTaken)
-
 class StoreChoiceTest : public QObject {
     Q_OBJECT
 
@@ -50,46 +41,27 @@ private slots:
 
 void StoreChoiceTest::storeFileChoiceTakesTheFolder_data() {
     QTest::addColumn<bool>("storeAtStart");
-    QTest::addColumn<bool>("removeStoreFirst");
     QTest::addColumn<bool>("storeInChosenFolder");
-    QTest::addColumn<QString>("answer");       // below the chosen folder; null: Cancel
+    QTest::addColumn<QString>("answer");       // below the chosen folder
     QTest::addColumn<QString>("answerFolder"); // the folder part of the answer
     QTest::addColumn<bool>("found");
-    QTest::addColumn<NameShown>("nameShown");
 
-    const QString cancel;
-    QTest::newRow("the store file") << false << false << true << "PalvoKVX.db"
-                                    << "" << true << NameShown::Answer;
-    QTest::newRow("another file beside the store") << false << false << true << "notes.db"
-                                                   << "" << true << NameShown::Answer;
-    QTest::newRow("a file where there is no store") << true << false << false << "notes.db"
-                                                    << "" << false << NameShown::Empty;
-    QTest::newRow("a typed name beside the store") << false << false << true << "typed.db"
-                                                   << "" << true << NameShown::Answer;
-    QTest::newRow("a typed name where there is no store") << true << false << false << "typed.db"
-                                                          << "" << false << NameShown::Empty;
-    QTest::newRow("a typed name in a missing folder")
-        << true << false << false << "gone/PalvoKVX.db"
-        << "gone/" << false << NameShown::Empty;
-    QTest::newRow("a colon in the file name beside the store")
-        << false << false << true << "old:copy.db"
-        << "" << true << NameShown::Answer;
-    QTest::newRow("Cancel, store present")
-        << true << false << false << cancel << cancel << true << NameShown::Kept;
-    QTest::newRow("Cancel, no store")
-        << false << false << false << cancel << cancel << false << NameShown::Empty;
-    QTest::newRow("Cancel after the store went away")
-        << true << true << false << cancel << cancel << false << NameShown::Empty;
+    // The form logic's tests take the other answers; these pass through the window's dialog
+    // and its "/" separator, a cancelled second dialog included.
+    QTest::newRow("a typed name where there is no store") << true << false << "typed.db"
+                                                          << "" << false;
+    QTest::newRow("a typed name in a missing folder") << true << false << "gone/PalvoKVX.db"
+                                                      << "gone/" << false;
+    QTest::newRow("a colon in the file name beside the store") << false << true << "old:copy.db"
+                                                               << "" << true;
 }
 
 void StoreChoiceTest::storeFileChoiceTakesTheFolder() {
     QFETCH(bool, storeAtStart);
-    QFETCH(bool, removeStoreFirst);
     QFETCH(bool, storeInChosenFolder);
     QFETCH(QString, answer);
     QFETCH(QString, answerFolder);
     QFETCH(bool, found);
-    QFETCH(NameShown, nameShown);
 
     UserFolders user;
     if (storeAtStart)
@@ -100,8 +72,6 @@ void StoreChoiceTest::storeFileChoiceTakesTheFolder() {
         placeFile(chosen.toStdString() + "/PalvoKVX.db");
     Window window;
     TForm1& form = *window.form;
-    if (removeStoreFirst)
-        std::filesystem::remove(user.appDataStore());
 
     // A run's counts are on the bar and something was typed into the box.
     form.counters = {1, 2, 3, 4};
@@ -110,8 +80,7 @@ void StoreChoiceTest::storeFileChoiceTakesTheFolder() {
     const std::string startFolder = form.dbPath;
 
     const QString answerPath = chosen + QLatin1Char('/') + answer;
-    window.dialogs->storeAnswers.push_back(answer.isNull() ? std::nullopt
-                                                           : std::optional<QString>(answerPath));
+    window.dialogs->storeAnswers.push_back(answerPath);
     window.button("Button_FindDB")->click();
 
     QCOMPARE(window.dialogs->storeRequests.size(), std::size_t{1});
@@ -122,11 +91,8 @@ void StoreChoiceTest::storeFileChoiceTakesTheFolder() {
     QCOMPARE(asked.filter, QStringLiteral("PalvoKVX database fil (*.db)"));
     QCOMPARE(window.dialogs->owners.front(), static_cast<QWidget*>(&form));
 
-    const std::string expectedFolder =
-        answer.isNull() ? startFolder : (chosen + QLatin1Char('/') + answerFolder).toStdString();
-    const QString expectedName = nameShown == NameShown::Answer ? answerPath
-                                 : nameShown == NameShown::Kept ? typedByHand
-                                                                : QString();
+    const std::string expectedFolder = (chosen + QLatin1Char('/') + answerFolder).toStdString();
+    const QString expectedName = found ? answerPath : QString();
     const auto checkOutcome = [&] {
         QCOMPARE(form.dbPath, expectedFolder);
         QCOMPARE(window.edit("EditDBname")->text(), expectedName);
@@ -152,45 +118,27 @@ void StoreChoiceTest::storeFileChoiceTakesTheFolder() {
 }
 
 void StoreChoiceTest::outputFolderChoice_data() {
-    QTest::addColumn<FolderAnswer>("answer");
-    QTest::addColumn<OutputTaken>("taken");
+    QTest::addColumn<bool>("cancel"); // else an existing folder is chosen
 
-    QTest::newRow("Cancel") << FolderAnswer::Cancel << OutputTaken::Previous;
-    QTest::newRow("an existing folder") << FolderAnswer::ExistingFolder << OutputTaken::Chosen;
-    QTest::newRow("a path that does not exist")
-        << FolderAnswer::MissingPath << OutputTaken::Documents;
-    QTest::newRow("a file, not a folder") << FolderAnswer::File << OutputTaken::Documents;
+    // An answer and none through the window's dialog; the form logic's tests take the others.
+    QTest::newRow("Cancel") << true;
+    QTest::newRow("an existing folder") << false;
 }
 
 void StoreChoiceTest::outputFolderChoice() {
-    QFETCH(FolderAnswer, answer);
-    QFETCH(OutputTaken, taken);
+    QFETCH(bool, cancel);
 
     UserFolders user;
     placeFile(user.appDataStore());
     const std::string previous = user.folder("previous output");
     const std::string chosenFolder = user.folder("chosen output");
-    const std::string aFile = chosenFolder + "/page.htm";
-    placeFile(aFile);
     Window window;
     TForm1& form = *window.form;
     form.outputPath = previous;
     window.edit("EditOutput")->setText(typedByHand);
 
-    switch (answer) {
-    case FolderAnswer::Cancel:
-        window.dialogs->folderAnswers.push_back(std::nullopt);
-        break;
-    case FolderAnswer::ExistingFolder:
-        window.dialogs->folderAnswers.push_back(qtext(chosenFolder));
-        break;
-    case FolderAnswer::MissingPath:
-        window.dialogs->folderAnswers.push_back(qtext(chosenFolder + "/gone"));
-        break;
-    case FolderAnswer::File:
-        window.dialogs->folderAnswers.push_back(qtext(aFile));
-        break;
-    }
+    window.dialogs->folderAnswers.push_back(cancel ? std::nullopt
+                                                   : std::optional<QString>(qtext(chosenFolder)));
     window.button("Button_FindOutput")->click();
 
     QCOMPARE(window.dialogs->folderRequests.size(), std::size_t{1});
@@ -198,9 +146,7 @@ void StoreChoiceTest::outputFolderChoice() {
     QCOMPARE(window.dialogs->folderRequests.front().startFolder, qtext(previous));
     QCOMPARE(window.dialogs->owners.front(), static_cast<QWidget*>(&form));
 
-    const std::string expected = taken == OutputTaken::Previous ? previous
-                                 : taken == OutputTaken::Chosen ? chosenFolder
-                                                                : user.documents();
+    const std::string expected = cancel ? previous : chosenFolder;
     QCOMPARE(form.outputPath, expected);
     QCOMPARE(window.edit("EditOutput")->text(), qtext(expected));
     // The output folder has no say in whether Export is possible.
