@@ -242,6 +242,34 @@ TEST(ExportCommand, withAttachmentsReportsTheCopiesOnStandardError) {
               "stor fil");
 }
 
+// The archive goes beside the classic pages, never in their place; a conversation named by a
+// number the store does not have ends the command before anything is written.
+TEST(ExportCommand, archiveOfTheChosenConversationsOnly) {
+    CommandFolders folders;
+    test::FixtureStore(folders.storeFile()).run(twoAttachments);
+    test::writeFile(folders.store.path() / "Downloaded" / "s1" / "liten.txt", "liten");
+    test::writeFile(folders.store.path() / "Downloaded" / "s2" / "stor.bin", "stor fil");
+    const std::string output = test::utf8(folders.output.path());
+
+    const Finished unknown = run({"--store", folders.storeFile(), "--output", output, "--archive",
+                                  "--conversation", "1", "--conversation", "9"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err, "palvo-export: no conversation has the contact number \"9\"\n");
+    EXPECT_TRUE(fs::is_empty(folders.output.path()));
+
+    const Finished chosen = run(
+        {"--store", folders.storeFile(), "--output", output, "--archive", "--conversation", "1"});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_EQ(chosen.out, "Samtaler: 1  Meldinger: 0  Filer: 1  Filer på server: 0\n");
+    EXPECT_EQ(chosen.err, "Vedlegg kopiert: 1 (5 byte)  Allerede oppdatert: 0\n");
+    const fs::path archive = folders.output.path() / "Palvo-arkiv";
+    EXPECT_FALSE(fs::exists(folders.output.path() / "Palvo-eksport"));
+    EXPECT_TRUE(fs::is_regular_file(archive / "samtaler" / "(1) " / "del-1.htm"));
+    EXPECT_FALSE(fs::exists(archive / "samtaler" / "(2) "));
+    EXPECT_EQ(readFile(archive / "vedlegg" / "s1" / "liten.txt"), "liten");
+    EXPECT_FALSE(fs::exists(archive / "vedlegg" / "s2"));
+}
+
 #ifndef _WIN32
 // A full disk as the command sees it: a file size limit that the first page and its copy fit
 // under and the second copy does not.

@@ -310,6 +310,41 @@ TEST(Archive, timesInUtcWhenAskedFor) {
     EXPECT_EQ(lines[20], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
 }
 
+// Days are the archive's zone's: a block is kept or left out whole, by the day of its first
+// entry; a conversation not chosen gets no page.
+TEST(Archive, onlyTheChosenConversationsAndDays) {
+    const char* const rows = R"sql(
+INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');
+INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName, ServerId) VALUES
+    ('1', 1709247540000, 0, 'før', NULL, NULL, NULL),
+    ('1', 1709247599000, 0, 'f', 'g', 'a.txt', 's'), ('1', 1709247601000, 0, 'f', 'g', 'b.txt', 's'),
+    ('1', 1709249400000, 1, 'natt', NULL, NULL, NULL),
+    ('1', 1709333999000, 1, 'sent', NULL, NULL, NULL),
+    ('1', 1709334000000, 0, 'etter', NULL, NULL, NULL),
+    ('2', 1709283600000, 0, 'annen', NULL, NULL, NULL);
+)sql";
+    ArchiveFolders folders(rows);
+    ArchiveSettings settings = fixedSettings();
+    settings.conversations = {"1"};
+    settings.since = "2024-03-01";
+    settings.until = "2024-03-01";
+    folders.run(settings);
+
+    std::vector<std::string> entries;
+    for (const std::string& line : folders.lines("samtaler/(1) /del-1.htm"))
+        if (line.starts_with("<p class=\"melding"))
+            entries.push_back(line);
+    EXPECT_EQ(entries, (std::vector<std::string>{"<p class=\"melding\" id=\"m1\">natt</p>",
+                                                 "<p class=\"melding\" id=\"m2\">sent</p>"}));
+    EXPECT_EQ(folders.counters, (ExportCounters{1, 2, 0, 0}));
+    EXPECT_FALSE(fs::exists(folders.archive() / "samtaler" / "(2) "));
+    const std::vector<std::string> about = folders.lines("om-arkivet.htm");
+    EXPECT_NE(std::find(about.begin(), about.end(),
+                        "<dt>Utvalg</dt><dd>samtalen med 1, fra 2024-03-01 til og med "
+                        "2024-03-01</dd>"),
+              about.end());
+}
+
 // The archive's block rules are the classic pages': a time line wherever a classic page has one,
 // the same entries in the same order, the same counts; only the markup differs.
 std::vector<std::string> blockTokens(const std::vector<std::string>& lines, bool archive) {
