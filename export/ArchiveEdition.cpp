@@ -168,9 +168,7 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     current_ = ArchivedConversation{};
     current_.title = contactTitle;
     current_.number = contactNumber;
-    // The name a page of this title would have, without its extension, names its folder.
-    const std::string name = folderNames_.nameFor(contactTitle);
-    current_.folder = name.substr(0, name.size() - 4);
+    current_.folder = folderNames_.nameFor(contactTitle, "");
     parts_.clear();
     lines_.clear();
     markup_.beginConversation();

@@ -42,11 +42,11 @@ std::string shortened(const std::string& text, std::size_t bytes) {
 
 } // namespace
 
-std::string PageFileNames::nameFor(const std::string& contactTitle) {
+std::string PageFileNames::nameFor(const std::string& contactTitle, std::string_view extension) {
     const std::string stem = replacedForFileName(contactTitle);
     for (int copy = 1;; ++copy) {
-        const std::string suffix =
-            (copy == 1 ? std::string() : " (" + std::to_string(copy) + ")") + ".htm";
+        std::string suffix = copy == 1 ? std::string() : " (" + std::to_string(copy) + ")";
+        suffix += extension;
         std::string name =
             platform::creatableFileName(shortened(stem, maximumNameBytes - suffix.size()) + suffix);
         if (used_.insert(platform::fileNameKey(name)).second)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace palvo {
@@ -14,11 +15,12 @@ namespace palvo {
 // Page file names of one run, from contact titles.
 class PageFileNames {
 public:
-    // A name ending in ".htm" that the file system takes and no earlier page of this run has
-    // (as the file system compares names): the characters a Windows file name refuses and
-    // control characters become "_", a long title is shortened, a name the system reserves is
-    // changed, and a repeated name gets " (2)", " (3)", ... before ".htm".
-    std::string nameFor(const std::string& contactTitle);
+    // A name ending in the extension (".htm" for a page, none for a folder) that the file
+    // system takes and no earlier name of this run has (as the file system compares names):
+    // the characters a Windows file name refuses and control characters become "_", a long
+    // title is shortened, a name the system reserves is changed, and a repeated name gets
+    // " (2)", " (3)", ... before the extension.
+    std::string nameFor(const std::string& contactTitle, std::string_view extension = ".htm");
 
 private:
     std::unordered_set<std::string> used_; // names as the file system compares them

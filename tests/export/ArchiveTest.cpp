@@ -54,8 +54,11 @@ struct ArchiveFolders {
     std::set<std::string> files() const {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(archive()))
-            if (entry.is_regular_file())
-                names.insert(test::utf8(fs::relative(entry.path(), archive())));
+            if (entry.is_regular_file()) {
+                std::string name = test::utf8(fs::relative(entry.path(), archive()));
+                std::replace(name.begin(), name.end(), '\\', '/');
+                names.insert(std::move(name));
+            }
         return names;
     }
 
@@ -77,7 +80,7 @@ struct ArchiveFolders {
 
 const char* const smallStore = R"sql(
 INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, ContactLastName, ContactOrganization) VALUES
-    ('4790000001', 'Kari', 'Nordmann', 'Regnskap & <Revisjon>'), ('4790000002', NULL, NULL, NULL);
+    ('4790000001', 'Kari', 'Nordmann', 'Regnskap & <Revisjon>'), ('4790000002', NULL, NULL, 'Firma');
 INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName, ServerId) VALUES
     ('4790000001', 1709283600000, 1, 'Hei Kari!' || char(10) || 'Ny linje', NULL, NULL, NULL),
     ('4790000001', 1709283660000, 0, 'f', 'g1', 'Blåbær.jpg', 's1'),
@@ -106,7 +109,7 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
     folders.run();
 
     const std::string kari = "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm";
-    const std::string other = "samtaler/(4790000002) /del-1.htm";
+    const std::string other = "samtaler/(4790000002) Firma/del-1.htm";
     const std::set<std::string> files = {"index.htm",
                                          "logo.png",
                                          "om-arkivet.htm",
@@ -192,19 +195,20 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
             rows.push_back(line);
     const std::string kariLink =
         "samtaler/Kari%20Nordmann%20%284790000001%29%20Regnskap%20%26%20_Revisjon_/del-1.htm";
-    EXPECT_EQ(rows,
-              (std::vector<std::string>{
-                  "<tr class=\"samtale\"><td class=\"tittel\"><a href=\"" + kariLink +
-                      "\">Kari Nordmann (4790000001) Regnskap &amp; &lt;Revisjon&gt;</a></td>"
-                      "<td class=\"tall\">2 meldinger</td><td class=\"tall\">5 vedlegg</td>"
-                      "<td class=\"dato\">2024-03-01</td><td class=\"dato\">2024-03-01</td>"
-                      "<td class=\"delene\"><a href=\"" +
-                      kariLink + "\">1</a></td></tr>",
-                  "<tr class=\"samtale\"><td class=\"tittel\"><a href=\"samtaler/"
-                  "%284790000002%29%20/del-1.htm\">(4790000002) </a></td><td class=\"tall\">0 "
-                  "meldinger</td><td class=\"tall\">0 vedlegg</td><td class=\"dato\"></td>"
-                  "<td class=\"dato\"></td><td class=\"delene\"><a href=\"samtaler/"
-                  "%284790000002%29%20/del-1.htm\">1</a></td></tr>"}));
+    EXPECT_EQ(
+        rows,
+        (std::vector<std::string>{
+            "<tr class=\"samtale\"><td class=\"tittel\"><a href=\"" + kariLink +
+                "\">Kari Nordmann (4790000001) Regnskap &amp; &lt;Revisjon&gt;</a></td>"
+                "<td class=\"tall\">2 meldinger</td><td class=\"tall\">5 vedlegg</td>"
+                "<td class=\"dato\">2024-03-01</td><td class=\"dato\">2024-03-01</td>"
+                "<td class=\"delene\"><a href=\"" +
+                kariLink + "\">1</a></td></tr>",
+            "<tr class=\"samtale\"><td class=\"tittel\"><a href=\"samtaler/"
+            "%284790000002%29%20Firma/del-1.htm\">(4790000002) Firma</a></td><td class=\"tall\">0 "
+            "meldinger</td><td class=\"tall\">0 vedlegg</td><td class=\"dato\"></td>"
+            "<td class=\"dato\"></td><td class=\"delene\"><a href=\"samtaler/"
+            "%284790000002%29%20Firma/del-1.htm\">1</a></td></tr>"}));
 
     // Every file but the checksum file itself, each with its digest, sorted, as sha256sum -c
     // reads them.
@@ -227,20 +231,22 @@ struct PartCase {
 class ArchiveParts : public ::testing::TestWithParam<PartCase> {};
 
 TEST_P(ArchiveParts, holdAtLeastNEntriesAndNeverSplitABlock) {
-    ArchiveFolders folders(std::string("INSERT INTO ConversationEntities (ContactNumber) VALUES "
-                                       "('1'); INSERT INTO MessageEntities (ContactNumber, "
-                                       "TimeStampUnixTime, Direction, Payload, AttachmentGroup, "
-                                       "FileName, ServerId) VALUES ") +
-                           GetParam().rows + ";");
+    ArchiveFolders folders(
+        std::string(
+            "INSERT INTO ConversationEntities (ContactNumber, "
+            "ContactOrganization) VALUES ('1', 'x'); INSERT INTO MessageEntities (ContactNumber, "
+            "TimeStampUnixTime, Direction, Payload, AttachmentGroup, "
+            "FileName, ServerId) VALUES ") +
+        GetParam().rows + ";");
     folders.run(fixedSettings(3));
 
     std::vector<std::vector<std::string>> parts;
-    for (std::size_t part = 1; fs::exists(folders.archive() / "samtaler" / "(1) " /
+    for (std::size_t part = 1; fs::exists(folders.archive() / "samtaler" / "(1) x" /
                                           ("del-" + std::to_string(part) + ".htm"));
          ++part) {
         std::vector<std::string>& anchors = parts.emplace_back();
         for (const std::string& line :
-             folders.lines("samtaler/(1) /del-" + std::to_string(part) + ".htm"))
+             folders.lines("samtaler/(1) x/del-" + std::to_string(part) + ".htm"))
             if (const std::size_t at = line.find(" id=\"m"); at != std::string::npos)
                 anchors.push_back(line.substr(at + 5, line.find('"', at + 5) - at - 5));
     }
@@ -276,13 +282,14 @@ TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
     for (int message = 0; message < 7; ++message)
         rows += std::string(message ? ", " : "") + "('1', " + std::to_string(1000 * message) +
                 ", 0, 'm', NULL, NULL, NULL)";
-    ArchiveFolders folders("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'); "
+    ArchiveFolders folders("INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) "
+                           "VALUES ('1', 'x'); "
                            "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
                            "Direction, Payload, AttachmentGroup, FileName, ServerId) VALUES " +
                            rows + ";");
     folders.run(fixedSettings(3));
 
-    const std::vector<std::string> lines = folders.lines("samtaler/(1) /del-2.htm");
+    const std::vector<std::string> lines = folders.lines("samtaler/(1) x/del-2.htm");
     const auto nav = std::find(lines.begin(), lines.end(),
                                "<nav class=\"deler\" aria-label=\"Deler av samtalen\">");
     ASSERT_NE(nav, lines.end());
@@ -294,7 +301,7 @@ TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
             "<a href=\"del-1.htm\" rel=\"prev\">&lsaquo; Forrige</a>", "<span>Del 2 av 3</span>",
             "<a href=\"del-3.htm\" rel=\"next\">Neste &rsaquo;</a>",
             "<a href=\"del-3.htm\" rel=\"last\">Siste &raquo;</a>", "</nav>"}));
-    EXPECT_EQ(lines[5], "<title>(1)  \xE2\x80\x93 del 2 av 3</title>");
+    EXPECT_EQ(lines[5], "<title>(1) x \xE2\x80\x93 del 2 av 3</title>");
     EXPECT_EQ(lines[12], "<p class=\"omfang\">Del 2 av 3, 1970-01-01, 3 meldinger, 0 vedlegg</p>");
 }
 
@@ -314,7 +321,7 @@ TEST(Archive, timesInUtcWhenAskedFor) {
 // entry; a conversation not chosen gets no page.
 TEST(Archive, onlyTheChosenConversationsAndDays) {
     const char* const rows = R"sql(
-INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');
+INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', 'x'), ('2', 'y');
 INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName, ServerId) VALUES
     ('1', 1709247540000, 0, 'før', NULL, NULL, NULL),
     ('1', 1709247599000, 0, 'f', 'g', 'a.txt', 's'), ('1', 1709247601000, 0, 'f', 'g', 'b.txt', 's'),
@@ -331,13 +338,13 @@ INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payloa
     folders.run(settings);
 
     std::vector<std::string> entries;
-    for (const std::string& line : folders.lines("samtaler/(1) /del-1.htm"))
+    for (const std::string& line : folders.lines("samtaler/(1) x/del-1.htm"))
         if (line.starts_with("<p class=\"melding"))
             entries.push_back(line);
     EXPECT_EQ(entries, (std::vector<std::string>{"<p class=\"melding\" id=\"m1\">natt</p>",
                                                  "<p class=\"melding\" id=\"m2\">sent</p>"}));
     EXPECT_EQ(folders.counters, (ExportCounters{1, 2, 0, 0}));
-    EXPECT_FALSE(fs::exists(folders.archive() / "samtaler" / "(2) "));
+    EXPECT_FALSE(fs::exists(folders.archive() / "samtaler" / "(2) y"));
     const std::vector<std::string> about = folders.lines("om-arkivet.htm");
     EXPECT_NE(std::find(about.begin(), about.end(),
                         "<dt>Utvalg</dt><dd>samtalen med 1, fra 2024-03-01 til og med "
@@ -367,7 +374,8 @@ TEST(Archive, sameMessagesInTheSameBlocksAsTheClassicPages) {
     // Groups of three and two with rows between them, a group whose middle row writes nothing
     // (its block stays open into the next conversation), and Directions 0, 1 and 7.
     const char* const rows = R"sql(
-INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES ('1', 'A'), ('2', 'B');
+INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, ContactOrganization) VALUES
+    ('1', 'A', 'x'), ('2', 'B', 'y');
 INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, AttachmentGroup, FileName, ServerId) VALUES
     ('1', 1000, 0, 'en', NULL, NULL, NULL),
     ('1', 2000, 1, 'f', 'g1', 'a.txt', 's'), ('1', 2001, 1, 'f', 'g1', 'b.txt', 's'),
@@ -395,8 +403,8 @@ INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payloa
         }
         return lines;
     };
-    for (const auto& [page, part] : {std::pair{"A  (1) .htm", "samtaler/A  (1) /del-1.htm"},
-                                     std::pair{"B  (2) .htm", "samtaler/B  (2) /del-1.htm"}}) {
+    for (const auto& [page, part] : {std::pair{"A  (1) x.htm", "samtaler/A  (1) x/del-1.htm"},
+                                     std::pair{"B  (2) y.htm", "samtaler/B  (2) y/del-1.htm"}}) {
         const std::vector<std::string> tokens = blockTokens(archive.lines(part), true);
         EXPECT_EQ(tokens, blockTokens(classicLines(page), false)) << page;
         EXPECT_FALSE(tokens.empty());
