@@ -14,7 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <utility>
 
 namespace palvo {
 
@@ -81,7 +81,7 @@ std::string archiveFolderOf(const std::string& outputPath) {
 ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath,
                                ArchiveSettings settings)
     : dbPath_(std::move(dbPath)), folder_(archiveFolderOf(outputPath)),
-      settings_(std::move(settings)), copies_(dbPath_, folder_),
+      settings_(std::move(settings)), copies_(dbPath_, folder_, true),
       markup_(settings_.clock, fromPart,
               {[this](std::string_view serverId, std::string_view fileName) {
                    return copyLink(serverId, fileName);
@@ -92,7 +92,8 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
                [this] {
                    if (markup_.pageEntries() >= settings_.partSize)
                        endPart();
-               }}) {
+               }}),
+      checksums_(pathOf("sjekksummer.sha256"), [this] { prepareFolder(); }) {
     if (!settings_.now)
         settings_.now = systemNow;
     settings_.clock.appendTime(madeAt_, settings_.now());
@@ -154,13 +155,20 @@ std::string ArchiveEdition::pathOf(const std::string& relativePath) const {
     return path;
 }
 
+// Each file is copied, and its digest listed, once however many entries link to it.
 std::string ArchiveEdition::copyLink(std::string_view serverId, std::string_view fileName) {
-    std::string relative = "vedlegg/";
-    relative += serverId;
-    relative += '/';
-    relative += fileName;
-    copied_.insert(std::move(relative));
+    std::string key = platform::fileNameKey(std::string(serverId));
+    key += '/';
+    key += platform::fileNameKey(std::string(fileName));
+    if (!copied_.insert(std::move(key)).second)
+        return AttachmentCopies::linkOf(serverId, fileName);
     return copies_.linkFor(serverId, fileName);
+}
+
+void ArchiveEdition::prepareFolder() {
+    platform::createFolders(folder_);
+    if (!std::exchange(folderPrepared_, true))
+        platform::removeStaleStagedFiles(folder_);
 }
 
 void ArchiveEdition::beginConversation(const std::string& contactTitle,
@@ -195,6 +203,8 @@ void ArchiveEdition::endConversation() {
     endPart();
     // Every copy that the parts link to is made before the first of them is written.
     copies_.finishPage();
+    for (const CopyDigest& copy : copies_.pageDigests())
+        checksums_.add(copy.relativePath, copy.digest);
     const auto parts = static_cast<std::int32_t>(parts_.size());
     current_.parts = parts;
     for (std::int32_t part = 1; part <= parts; ++part) {
@@ -278,20 +288,12 @@ void ArchiveEdition::writeFile(const std::string& relativePath, const PageLines&
 
 void ArchiveEdition::writeFile(const std::string& relativePath, std::string_view bytes) {
     PageFileWriter file(
-        pathOf(relativePath),
-        [this] {
-            platform::createFolders(folder_);
-            if (!std::exchange(folderPrepared_, true))
-                platform::removeStaleStagedFiles(folder_);
-        },
-        PageFileWriter::Encoding::utf8);
+        pathOf(relativePath), [this] { prepareFolder(); }, PageFileWriter::Encoding::utf8);
     file.writeBytes(bytes);
     file.finish({});
-    if (relativePath != "sjekksummer.sha256") {
-        Sha256 hash;
-        hash.update(bytes);
-        checksums_.add(relativePath, hexOf(hash.finish()));
-    }
+    Sha256 hash;
+    hash.update(bytes);
+    checksums_.add(relativePath, hexOf(hash.finish()));
 }
 
 void ArchiveEdition::finish() {
@@ -319,9 +321,7 @@ void ArchiveEdition::finish() {
     writeFile("index.htm",
               overviewPage(conversations_, settings_.clock, madeAt_, settings_.program));
     writeFile("om-arkivet.htm", aboutPage(description));
-    for (const std::string& copy : copied_)
-        checksums_.add(copy, sha256OfFile(pathOf(copy)));
-    writeFile("sjekksummer.sha256", checksums_.text());
+    checksums_.finish();
 }
 
 } // namespace palvo

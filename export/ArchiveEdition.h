@@ -76,6 +76,7 @@ private:
     void writeFile(const std::string& relativePath, std::string_view bytes);
     std::string pathOf(const std::string& relativePath) const;
     std::string copyLink(std::string_view serverId, std::string_view fileName);
+    void prepareFolder();
 
     std::string dbPath_;
     std::string folder_;
@@ -90,7 +91,7 @@ private:
     ArchivedConversation current_;
     std::vector<Part> parts_;
     std::vector<ArchivedConversation> conversations_;
-    std::unordered_set<std::string> copied_; // relative paths of the copies linked
+    std::unordered_set<std::string> copied_; // the copies linked, as the file system compares
     Checksums checksums_;
 
     std::atomic<bool> stopDigest_{false};

@@ -1,6 +1,7 @@
 #include "export/AttachmentCopies.h"
 
 #include "export/AttachmentLinks.h"
+#include "export/Sha256.h"
 #include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
 #include "platform/FileCopy.h"
@@ -44,8 +45,15 @@ std::string joined(std::string first, char separator, std::string_view serverId,
 
 } // namespace
 
-AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder)
-    : dbPath_(std::move(dbPath)), exportFolder_(std::move(exportFolder)) {
+AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder, bool withDigests)
+    : dbPath_(std::move(dbPath)), exportFolder_(std::move(exportFolder)),
+      withDigests_(withDigests) {
+}
+
+std::string AttachmentCopies::linkOf(std::string_view serverId, std::string_view fileName) {
+    // A URL path whatever the system's separator; its first part has no colon, so a browser
+    // never takes it for a scheme.
+    return handoverLinkTarget(joined(copiesFolder, '/', serverId, fileName));
 }
 
 AttachmentCopies::~AttachmentCopies() {
@@ -62,7 +70,8 @@ AttachmentCopies::~AttachmentCopies() {
 std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_view fileName) {
     const char separator = platform::pathSeparator;
     Job job{platform::attachmentPath(dbPath_, serverId, fileName),
-            joined(exportFolder_ + separator + copiesFolder, separator, serverId, fileName)};
+            joined(exportFolder_ + separator + copiesFolder, separator, serverId, fileName),
+            withDigests_ ? joined(copiesFolder, '/', serverId, fileName) : std::string()};
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return jobs_.size() < queuedAtMost; });
@@ -72,9 +81,7 @@ std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_vie
     changed_.notify_all();
     if (!worker_.joinable())
         worker_ = std::thread(&AttachmentCopies::copyAll, this);
-    // A URL path whatever the system's separator; its first part has no colon, so a browser
-    // never takes it for a scheme.
-    return handoverLinkTarget(joined(copiesFolder, '/', serverId, fileName));
+    return linkOf(serverId, fileName);
 }
 
 void AttachmentCopies::finishPage() {
@@ -84,6 +91,8 @@ void AttachmentCopies::finishPage() {
     totals_.bytesCopied += made_.bytesCopied;
     totals_.upToDate += made_.upToDate;
     made_ = CopyTotals{};
+    pageDigests_ = std::move(digests_);
+    digests_.clear();
     if (failure_)
         throw Error(*failure_);
 }
@@ -95,7 +104,7 @@ void AttachmentCopies::copyAll() {
         changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_)
             return;
-        const Job job = std::move(jobs_.front());
+        Job job = std::move(jobs_.front());
         jobs_.pop_front();
         copying_ = true;
         lock.unlock();
@@ -103,9 +112,12 @@ void AttachmentCopies::copyAll() {
 
         std::optional<std::string> failure;
         platform::FileCopyResult copy;
+        std::string digest;
         try {
             copy = platform::copyFile(job.source, job.target);
             failure = failureOf(copy, job.source, job.target);
+            if (!failure && withDigests_)
+                digest = sha256OfFile(job.target);
         } catch (const std::exception& error) {
             failure = error.what();
         }
@@ -115,11 +127,15 @@ void AttachmentCopies::copyAll() {
         if (failure) {
             failure_ = std::move(failure);
             jobs_.clear();
-        } else if (copy.copied) {
-            ++made_.filesCopied;
-            made_.bytesCopied += copy.bytes;
         } else {
-            ++made_.upToDate;
+            if (copy.copied) {
+                ++made_.filesCopied;
+                made_.bytesCopied += copy.bytes;
+            } else {
+                ++made_.upToDate;
+            }
+            if (withDigests_)
+                digests_.push_back({std::move(job.relativePath), std::move(digest)});
         }
         changed_.notify_all();
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace palvo {
 
@@ -21,9 +22,17 @@ struct CopyTotals {
     std::int64_t upToDate = 0; // already there with the source's size and time
 };
 
+// The SHA-256 of a copy, by its path relative to the export folder ("vedlegg/<ServerId>/<name>").
+struct CopyDigest {
+    std::string relativePath;
+    std::string digest;
+};
+
 class AttachmentCopies {
 public:
-    AttachmentCopies(std::string dbPath, std::string exportFolder);
+    // With digests, every copy (also one already up to date) is read back on the copying thread
+    // and its SHA-256 kept for the page that linked it.
+    AttachmentCopies(std::string dbPath, std::string exportFolder, bool withDigests = false);
     // Copies not yet begun are left undone; one under way ends whole or not at all.
     ~AttachmentCopies();
     AttachmentCopies(const AttachmentCopies&) = delete;
@@ -41,16 +50,25 @@ public:
     // The copies finished by the last finishPage().
     const CopyTotals& totals() const noexcept { return totals_; }
 
+    // The digests of the copies finished by the last finishPage(), in the order asked for.
+    const std::vector<CopyDigest>& pageDigests() const noexcept { return pageDigests_; }
+
+    // The relative URL of a copy, as linkFor() gives it, without copying anything.
+    static std::string linkOf(std::string_view serverId, std::string_view fileName);
+
 private:
     struct Job {
         std::string source;
         std::string target;
+        std::string relativePath; // with digests only
     };
     void copyAll();
 
     std::string dbPath_;
     std::string exportFolder_;
+    bool withDigests_;
     CopyTotals totals_;
+    std::vector<CopyDigest> pageDigests_;
 
     std::mutex mutex_; // guards what follows
     std::condition_variable changed_;
@@ -58,6 +76,7 @@ private:
     bool copying_ = false; // a job taken from the queue is not done yet
     bool stopping_ = false;
     CopyTotals made_;                    // finished since the last finishPage()
+    std::vector<CopyDigest> digests_;    // of those
     std::optional<std::string> failure_; // the first failure's message
     std::thread worker_;                 // started with the first copy
 };

@@ -1,39 +1,35 @@
 #include "export/Checksums.h"
 
-#include <algorithm>
-
 namespace palvo {
 
-void Checksums::add(std::string relativePath, std::string digest) {
-    files_.emplace_back(std::move(relativePath), std::move(digest));
+std::string checksumLine(std::string_view relativePath, std::string_view digest) {
+    std::string line;
+    if (relativePath.find_first_of("\\\n") != std::string_view::npos)
+        line += '\\';
+    line += digest;
+    line += "  ";
+    for (const char c : relativePath) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\n')
+            line += "\\n";
+        else
+            line += c;
+    }
+    line += '\n';
+    return line;
 }
 
-std::string Checksums::text() const {
-    std::vector<const std::pair<std::string, std::string>*> sorted;
-    sorted.reserve(files_.size());
-    for (const auto& file : files_)
-        sorted.push_back(&file);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
-    std::string text;
-    for (const auto* file : sorted) {
-        const std::string& path = file->first;
-        const bool escaped = path.find_first_of("\\\n") != std::string::npos;
-        if (escaped)
-            text += '\\';
-        text += file->second;
-        text += "  ";
-        for (const char c : path) {
-            if (c == '\\')
-                text += "\\\\";
-            else if (c == '\n')
-                text += "\\n";
-            else
-                text += c;
-        }
-        text += '\n';
-    }
-    return text;
+Checksums::Checksums(std::string path, std::function<void()> prepare)
+    : file_(std::move(path), std::move(prepare), PageFileWriter::Encoding::utf8) {
+}
+
+void Checksums::add(std::string_view relativePath, std::string_view digest) {
+    file_.writeBytes(checksumLine(relativePath, digest));
+}
+
+void Checksums::finish() {
+    file_.finish({});
 }
 
 } // namespace palvo

@@ -1,25 +1,35 @@
 // The checksum file of an archive, sjekksummer.sha256: the SHA-256 of every file in the
-// archive, in the form `sha256sum -c` checks, so that a receiver can prove nothing changed.
+// archive, in the form `sha256sum -c` checks, so that a receiver can prove nothing changed. It
+// is written while the archive is made, a line as each file is done, so that it holds nothing
+// in memory but its last lines.
 #pragma once
 
+#include "export/PageFile.h"
+
+#include <functional>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 namespace palvo {
 
+// "<digest>  <path>\n"; a path holding a backslash or a line break is written escaped behind a
+// leading backslash, as sha256sum does.
+std::string checksumLine(std::string_view relativePath, std::string_view digest);
+
 class Checksums {
 public:
+    // The preparation (making the folder) runs before the file is created.
+    Checksums(std::string path, std::function<void()> prepare);
+
     // A file of the archive, by its path relative to the archive's folder with "/" between the
     // names, and its digest in hexadecimal.
-    void add(std::string relativePath, std::string digest);
+    void add(std::string_view relativePath, std::string_view digest);
 
-    // The lines, sorted by path: "<digest>  <path>", a path holding a backslash or a line break
-    // written escaped behind a leading backslash, as sha256sum does.
-    std::string text() const;
+    // Puts the file in place; raises as a page write does.
+    void finish();
 
 private:
-    std::vector<std::pair<std::string, std::string>> files_; // path, digest
+    PageFileWriter file_;
 };
 
 } // namespace palvo

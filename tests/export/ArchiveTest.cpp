@@ -210,13 +210,23 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
             "<td class=\"dato\"></td><td class=\"delene\"><a href=\"samtaler/"
             "%284790000002%29%20Firma/del-1.htm\">1</a></td></tr>"}));
 
-    // Every file but the checksum file itself, each with its digest, sorted, as sha256sum -c
-    // reads them.
-    std::string expected;
+    // Every file but the checksum file itself, once each, with its digest, as sha256sum -c
+    // reads them (in the order the files were written).
+    std::vector<std::string> expected;
     for (const std::string& file : files)
         if (file != "sjekksummer.sha256")
-            expected += digestOf(folders.archive() / test::pathOf(file)) + "  " + file + "\n";
-    EXPECT_EQ(readFile(folders.archive() / "sjekksummer.sha256"), expected);
+            expected.push_back(digestOf(folders.archive() / test::pathOf(file)) + "  " + file);
+    std::vector<std::string> listed;
+    const std::string checksums = readFile(folders.archive() / "sjekksummer.sha256");
+    for (std::size_t at = 0; at < checksums.size();) {
+        const std::size_t end = checksums.find('\n', at);
+        listed.push_back(checksums.substr(at, end - at));
+        at = end + 1;
+    }
+    std::sort(listed.begin(), listed.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(66) < b.substr(66);
+    });
+    EXPECT_EQ(listed, expected);
     EXPECT_EQ(readFile(folders.archive() / "vedlegg/s1/rapport 1.pdf"), std::string(12345, 'p'));
 }
 
