@@ -13,7 +13,9 @@
 #include "resources/LogoBase64.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 namespace palvo {
@@ -157,10 +159,15 @@ std::string ArchiveEdition::pathOf(const std::string& relativePath) const {
 
 // Each file is copied, and its digest listed, once however many entries link to it.
 std::string ArchiveEdition::copyLink(std::string_view serverId, std::string_view fileName) {
-    std::string key = platform::fileNameKey(std::string(serverId));
-    key += '/';
-    key += platform::fileNameKey(std::string(fileName));
-    if (!copied_.insert(std::move(key)).second)
+    Sha256 hash;
+    hash.update(platform::fileNameKey(std::string(serverId)));
+    hash.update(std::string_view("/", 1));
+    hash.update(platform::fileNameKey(std::string(fileName)));
+    const std::array<unsigned char, 32> digest = hash.finish();
+    std::pair<std::uint64_t, std::uint64_t> key;
+    std::memcpy(&key.first, digest.data(), 8);
+    std::memcpy(&key.second, digest.data() + 8, 8);
+    if (!copied_.insert(key).second)
         return AttachmentCopies::linkOf(serverId, fileName);
     return copies_.linkFor(serverId, fileName);
 }
@@ -178,6 +185,7 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     current_.number = contactNumber;
     current_.folder = folderNames_.nameFor(contactTitle, "");
     parts_.clear();
+    spool_.reset();
     lines_.clear();
     markup_.beginConversation();
     markup_.beginPage();
@@ -185,6 +193,19 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
 
 void ArchiveEdition::endPart() {
     markup_.endPage(lines_);
+    if (!parts_.empty() && !parts_.back().spooled) {
+        Part& previous = parts_.back();
+        if (!spool_) {
+            prepareFolder();
+            spool_ = std::make_unique<platform::ScratchFile>(folder_);
+        }
+        previous.spoolOffset = spool_->size();
+        previous.spoolLength = previous.body.size();
+        if (spool_->append(previous.body) != 0)
+            throw Error("Stream write error");
+        previous.spooled = true;
+        std::string().swap(previous.body); // an assignment would keep the buffer
+    }
     Part part;
     for (const std::string& line : lines_) {
         platform::appendWellFormedUtf8(part.body, line);
@@ -272,7 +293,14 @@ void ArchiveEdition::writePart(std::int32_t part, std::int32_t parts, const Part
     Sha256 hash;
     file.observeBytes([&hash](std::string_view bytes) { hash.update(bytes); });
     file.write(head);
-    file.writeBytes(content.body);
+    if (content.spooled) {
+        std::string body;
+        if (spool_->read(content.spoolOffset, content.spoolLength, body) != 0)
+            throw Error("Stream write error");
+        file.writeBytes(body);
+    } else {
+        file.writeBytes(content.body);
+    }
     file.finish(foot);
     checksums_.add(relative, hexOf(hash.finish()));
 }

@@ -10,14 +10,17 @@
 #include "export/Checksums.h"
 #include "export/Edition.h"
 #include "export/PageFile.h"
+#include "platform/ScratchFile.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace palvo {
@@ -63,7 +66,10 @@ public:
 
 private:
     struct Part {
-        std::string body; // the encoded lines of its blocks
+        std::string body; // the encoded lines of its blocks, unless set aside in the spool
+        std::uint64_t spoolOffset = 0;
+        std::size_t spoolLength = 0;
+        bool spooled = false;
         std::int32_t entries = 0;
         std::int32_t attachments = 0;
         std::optional<std::int64_t> first;
@@ -90,8 +96,19 @@ private:
 
     ArchivedConversation current_;
     std::vector<Part> parts_;
+    // The parts of a long conversation wait here, but for the last, until its number of parts
+    // is known: so the memory holds two parts at most, however long the conversation.
+    std::unique_ptr<platform::ScratchFile> spool_;
     std::vector<ArchivedConversation> conversations_;
-    std::unordered_set<std::string> copied_; // the copies linked, as the file system compares
+    // The copies linked so far, each by 128 bits of the SHA-256 of its path as the file system
+    // compares paths: a hundred thousand of them take a few megabytes, and two paths that
+    // share those bits are as good as never met.
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const noexcept {
+            return static_cast<std::size_t>(key.first);
+        }
+    };
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, KeyHash> copied_;
     Checksums checksums_;
 
     std::atomic<bool> stopDigest_{false};
