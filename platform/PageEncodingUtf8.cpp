@@ -42,4 +42,8 @@ void appendInPageEncoding(std::string& bytes, std::string_view text) {
     bytes.append(text.substr(run));
 }
 
+bool pageEncodingCarries(std::string_view) {
+    return true;
+}
+
 } // namespace palvo::platform

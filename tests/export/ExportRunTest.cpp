@@ -380,11 +380,19 @@ TEST(ExportRun, storeAndOutputFoldersWithLettersBeyondAscii) {
     EXPECT_EQ(counters.countFilesServer, 0);
     const std::string page =
         readFile(output / "Palvo-eksport" / test::pathOf("\xC3\x85se  (1) .htm"));
-    // The page is in the page encoding, the path's letters too; a blank is percent-encoded.
+    // The page is in the page encoding, the path's letters too; a blank is percent-encoded, and
+    // so is a letter that a legacy code page lacks (1252, where the Windows tests run, has no L
+    // with stroke and no z with acute).
+    const std::string storeFolderInLink = platform::pagePreamble().empty()
+                                              ? "Dalmund%20\xC3\x86r\xC3\xB8%20%C5%81\xC3\xB3"
+                                                "d%C5%BA"
+                                              : "Dalmund%20\xC3\x86r\xC3\xB8%20\xC5\x81\xC3\xB3"
+                                                "d\xC5\xBA";
     std::string link;
     platform::appendInPageEncoding(
-        link, "<li><a href=\"file:" + withBlanksEncoded(test::utf8(storeFolder)) + separator +
-                  "Downloaded" + separator + "s1" + separator + "Kj\xC3\xB8p.pdf\">");
+        link, "<li><a href=\"file:" + withBlanksEncoded(test::utf8(base.path())) + separator +
+                  storeFolderInLink + separator + "Downloaded" + separator + "s1" + separator +
+                  "Kj\xC3\xB8p.pdf\">");
     EXPECT_NE(page.find(link), std::string::npos);
 }
 
