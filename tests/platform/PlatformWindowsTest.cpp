@@ -154,6 +154,7 @@ private:
 TEST(Environment, wholeValueOfAnyLengthInUtf8) {
     const std::wstring longValue = L"C:\\" + std::wstring(5000, L'x') + L"\\\u00C6r\u00F8";
     const Variable appData(L"APPDATA", longValue.c_str());
+    const Variable homeDrive(L"HOMEDRIVE", nullptr);
     const Variable homePath(L"HOMEPATH", L"\\Users\\\u00C5se");
     EXPECT_EQ(platform::appDataFolder(), platform::narrowed(longValue));
     EXPECT_EQ(platform::homePathFolder(), "\\Users\\\xC3\x85se");
@@ -161,10 +162,37 @@ TEST(Environment, wholeValueOfAnyLengthInUtf8) {
 
 TEST(Environment, unsetVariableIsEmpty) {
     const Variable appData(L"APPDATA", nullptr);
+    const Variable homeDrive(L"HOMEDRIVE", L"D:");
     const Variable homePath(L"HOMEPATH", nullptr);
     EXPECT_EQ(platform::appDataFolder(), "");
     EXPECT_EQ(platform::homePathFolder(), "");
 }
+
+struct HomeCase {
+    const char* name;
+    const wchar_t* homeDrive; // nullptr: unset
+    const wchar_t* homePath;
+    std::string expected;
+};
+
+class HomeFolder : public ::testing::TestWithParam<HomeCase> {};
+
+// The home folder is found on HOMEDRIVE, so links to the store's attachments carry the drive
+// (the command makes its store path absolute on that drive too).
+TEST_P(HomeFolder, carriesTheDriveOfHomeDrive) {
+    const Variable homeDrive(L"HOMEDRIVE", GetParam().homeDrive);
+    const Variable homePath(L"HOMEPATH", GetParam().homePath);
+    EXPECT_EQ(platform::homePathFolder(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, HomeFolder,
+    ::testing::Values(HomeCase{"pathWithoutDrive", L"D:", L"\\Users\\\u00C5se",
+                               "D:\\Users\\\xC3\x85se"},
+                      HomeCase{"noHomeDrive", nullptr, L"\\Users\\Kari", "\\Users\\Kari"},
+                      HomeCase{"pathWithDrive", L"D:", L"E:\\Kari", "E:\\Kari"},
+                      HomeCase{"share", L"H:", L"\\\\server\\kari", "\\\\server\\kari"}),
+    test::caseName);
 
 // Where the window and palvo-export look for the store: the client's folder under APPDATA
 // when the store is there, else the same folder under HOMEPATH.
@@ -173,9 +201,10 @@ TEST(StoreLocation, appDataFolderFirstThenHomePath) {
     const std::string inAppData = appData / "Dalmund\\Palvo KVX";
     const Variable appDataVariable(L"APPDATA",
                                    platform::widened(test::utf8(appData.path())).c_str());
+    const Variable homeDrive(L"HOMEDRIVE", L"D:");
     const Variable homePath(L"HOMEPATH", L"\\Users\\\u00C5se");
 
-    EXPECT_EQ(clientStoreLocation().dbPath, "\\Users\\\xC3\x85se\\Dalmund\\Palvo KVX");
+    EXPECT_EQ(clientStoreLocation().dbPath, "D:\\Users\\\xC3\x85se\\Dalmund\\Palvo KVX");
     EXPECT_FALSE(clientStoreLocation().inAppData);
 
     platform::createFolders(inAppData);
