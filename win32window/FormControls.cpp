@@ -1,5 +1,6 @@
 // The main window's controls, built from the shared layout and texts tables: Panel_Right and
-// what lies in it, in tab order, and the status bar with its four panels.
+// what lies in it, in tab order, with the focused push button the default one, and the status
+// bar with its four panels.
 #include "frontend/FormLayout.h"
 #include "frontend/FormTexts.h"
 #include "platform/Utf16.h"
@@ -23,6 +24,32 @@ UniqueFont tahoma(int pixelHeight, int weight) {
     const std::wstring family = platform::widened(formlayout::fontFamily);
     family.copy(font.lfFaceName, LF_FACESIZE - 1);
     return UniqueFont(CreateFontIndirectW(&font));
+}
+
+// A push button is the default one exactly while it has the focus, as in a dialog: it shows the
+// heavier frame, and the dialog manager presses it on Enter (Space presses a button itself).
+// The dialog manager makes every button plain as the focus moves by Tab; the focused one stays.
+LRESULT CALLBACK defaultWhileFocused(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR) noexcept {
+    switch (message) {
+    case BM_SETSTYLE:
+        if (GetFocus() == button)
+            wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_DEFPUSHBUTTON;
+        break;
+    case WM_SETFOCUS:
+        SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        break;
+    case WM_KILLFOCUS:
+        // Past the check above: the focus may not have left yet.
+        DefSubclassProc(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(button, &defaultWhileFocused, 0);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(button, message, wParam, lParam);
 }
 
 } // namespace
@@ -60,6 +87,8 @@ void TForm1::buildControls() {
                        Panel_Right);
     Button_FindOutput = place(L"BUTTON", formtext::find, button, 0, idButton_FindOutput,
                               formlayout::Button_FindOutput, Panel_Right);
+    for (const HWND pushButton : {Button_Export, Button_Close, Button_FindDB, Button_FindOutput})
+        SetWindowSubclass(pushButton, &defaultWhileFocused, 0, 0);
     for (const HWND box : {EditDBname, EditOutput})
         SendMessageW(box, EM_SETLIMITTEXT, 0, 0); // 0: as long as the system allows
 

@@ -49,8 +49,8 @@ TEST_F(DemoWindowTest, closeRequestDuringTheRunClosesTheWindowOnceTheRunHasEnded
     EXPECT_EQ(pagesIn(documents_.path() / "Palvo-eksport"), 4u);
 }
 
-TEST_F(DemoWindowTest, closeButtonDestroysTheIdleWindowAndEnterPressesNoButton) {
-    SendMessageW(window_, WM_COMMAND, IDOK, 0); // what the dialog manager sends for Enter
+TEST_F(DemoWindowTest, closeButtonDestroysTheIdleWindowAndIdOkPressesNoButton) {
+    SendMessageW(window_, WM_COMMAND, IDOK, 0); // the dialog manager's Enter outside a button
     EXPECT_EQ(pagesIn(documents_.path() / "Palvo-eksport"), 0u);
     click(window_, win32::idButton_Close);
     EXPECT_FALSE(IsWindow(window_));

@@ -103,10 +103,11 @@ TEST_F(DemoWindowTest, controlsLieWhereTheLayoutPutsThemWithTheirCaptionsAndFont
                 << expected.name;
         }
     }
-    // Plain push buttons: none is the default, so Enter presses none.
+    // Push buttons, the one with the focus (Export) the default.
     for (const ControlId id : {win32::idButton_FindDB, win32::idButton_FindOutput,
                                win32::idButton_Export, win32::idButton_Close})
-        EXPECT_EQ(GetWindowLongPtrW(control(window_, id), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+        EXPECT_EQ(GetWindowLongPtrW(control(window_, id), GWL_STYLE) & BS_TYPEMASK,
+                  id == win32::idButton_Export ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     // Editable, and no limit below the system's own.
     for (const ControlId id : {win32::idEditDBname, win32::idEditOutput}) {
         EXPECT_FALSE(GetWindowLongPtrW(control(window_, id), GWL_STYLE) & ES_READONLY);
