@@ -266,6 +266,7 @@ TEST_P(PageFileNaming, givesEveryPageItsOwnNameTheFileSystemTakes) {
 }
 
 const std::string longName(300, 'a');
+#ifndef _WIN32
 // Two-byte letters, so that a name cut at a byte limit could split one.
 std::string twoByteLetters(int count) {
     std::string text;
@@ -273,6 +274,7 @@ std::string twoByteLetters(int count) {
         text += "\xC3\xB8";
     return text;
 }
+#endif
 
 std::vector<NameCase> nameCases() {
     std::vector<NameCase> cases = {
@@ -290,13 +292,10 @@ std::vector<NameCase> nameCases() {
             "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', '" +
                 longName + "');",
             {"(1) " + std::string(247, 'a') + ".htm"}},
-        NameCase{
-            "shortenedAtCharacterBoundary",
-            "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
-            "('1', '" +
-                twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
-            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}}};
+    };
 #ifdef _WIN32
+    // Longer names beyond ASCII: PageFileNameLengthTest (Wine's files lie on a Unix file system,
+    // whose limit of 255 bytes is not that of Windows).
     const std::vector<NameCase> system = {
         // Windows compares file names without regard to case: "a" would overwrite "A".
         NameCase{"equalTitlesNumbered",
@@ -315,6 +314,12 @@ std::vector<NameCase> nameCases() {
                   "CONSOLE.  (5) .htm"}}};
 #else
     const std::vector<NameCase> system = {
+        NameCase{
+            "shortenedAtCharacterBoundary",
+            "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
+            "('1', '" +
+                twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
+            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}},
         NameCase{"equalTitlesNumbered",
                  "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
                  "('1', 'A'), ('1', 'A'), ('1', 'A'), ('1', 'a');",
