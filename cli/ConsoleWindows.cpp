@@ -60,7 +60,7 @@ void write(DWORD which, std::FILE* stream, std::string_view text) {
 const SystemHelp systemHelp = {
     R"(PalvoKVX.db in
         %APPDATA%\Dalmund\Palvo KVX when it is there, else in
-        %HOMEPATH%\Dalmund\Palvo KVX on the current drive.)",
+        %HOMEPATH%\Dalmund\Palvo KVX on the drive %HOMEDRIVE%.)",
     R"(    130  stopped by Ctrl-C or Ctrl-Break: the page being built is dropped,
          the pages written before it are kept
 )"};

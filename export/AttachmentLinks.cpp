@@ -1,6 +1,7 @@
 #include "export/AttachmentLinks.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PageEncoding.h"
 #include "platform/Utf8Sequence.h"
 
 namespace palvo {
@@ -25,7 +26,8 @@ bool isSinglePathComponent(std::string_view name) {
 // The path as a file: address resolves it back to the stored bytes. A browser reads "%" as an
 // escape, "#" as a fragment and "?" as a query, takes "\" for "/" where that is no separator,
 // drops line breaks and tabs, strips a blank at the end and replaces bytes that are not UTF-8:
-// those bytes, and every other control character and blank, are written percent-encoded.
+// those bytes, and every other control character and blank, are written percent-encoded, as
+// is every character that the page's encoding cannot carry.
 std::string linkTarget(std::string_view path) {
     std::string target;
     target.reserve(path.size());
@@ -37,13 +39,21 @@ std::string linkTarget(std::string_view path) {
         if (byte >= 0x80) {
             const Utf8Sequence sequence = firstUtf8Sequence(path.substr(at));
             // A malformed part goes byte by byte: what follows its first byte is read anew.
+            // A character that the page's code page would turn into another (a best fit, "?")
+            // goes as its UTF-8 bytes, which is how a browser reads it back.
             encoded = !sequence.wellFormed;
-            length = encoded ? 1 : sequence.length;
+            length = sequence.length;
+            if (encoded)
+                length = 1;
+            else
+                encoded = !platform::pageEncodingCarries(path.substr(at, length));
         }
-        if (encoded)
-            appendPercentEncoded(target, byte);
-        else
+        if (encoded) {
+            for (std::size_t part = at; part < at + length; ++part)
+                appendPercentEncoded(target, static_cast<unsigned char>(path[part]));
+        } else {
             target.append(path.substr(at, length));
+        }
         at += length;
     }
     return target;

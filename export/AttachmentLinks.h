@@ -12,7 +12,8 @@ namespace palvo {
 bool isSinglePathComponent(std::string_view name);
 
 // The path or URL as an href carries it: every byte that a browser would read otherwise (an
-// escape, a fragment, a query, a separator, dropped or replaced) percent-encoded.
+// escape, a fragment, a query, a separator, dropped or replaced) percent-encoded, and so is
+// every character that the page encoding cannot carry exactly (as its UTF-8 bytes).
 std::string linkTarget(std::string_view path);
 
 // A relative URL made of "/"-separated names, ASCII only: every byte but the unreserved ASCII

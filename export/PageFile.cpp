@@ -10,8 +10,6 @@ namespace palvo {
 
 namespace {
 
-constexpr std::size_t maximumNameBytes = 255;
-
 // Encoded lines go to the file in pieces of some 64 KiB.
 constexpr std::size_t piece = 64 * 1024;
 
@@ -26,14 +24,11 @@ std::string replacedForFileName(const std::string& title) {
     return name;
 }
 
-// Cuts UTF-8 text to at most the given bytes without splitting a character.
-std::string shortened(const std::string& text, std::size_t bytes) {
-    if (text.size() <= bytes)
-        return text;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
+// Cuts the name's stem without splitting a character, so that with the ASCII suffix after it
+// the name is as long as the file system allows at most.
+std::string shortened(const std::string& stem, std::size_t suffixLength) {
+    return stem.substr(
+        0, platform::fileNamePrefixFitting(stem, platform::maximumFileNameLength - suffixLength));
 }
 
 [[noreturn]] void raiseCannotCreate(const std::string& path, int code) {
@@ -47,8 +42,7 @@ std::string PageFileNames::nameFor(const std::string& contactTitle, std::string_
     for (int copy = 1;; ++copy) {
         std::string suffix = copy == 1 ? std::string() : " (" + std::to_string(copy) + ")";
         suffix += extension;
-        std::string name =
-            platform::creatableFileName(shortened(stem, maximumNameBytes - suffix.size()) + suffix);
+        std::string name = platform::creatableFileName(shortened(stem, suffix.size()) + suffix);
         if (used_.insert(platform::fileNameKey(name)).second)
             return name;
     }

@@ -8,7 +8,8 @@ namespace palvo::platform {
 // The user's application-data folder (APPDATA on Windows); empty when unknown.
 std::string appDataFolder();
 
-// The user's home folder as HOMEPATH names it on Windows; empty when unknown.
+// The user's home folder as HOMEPATH names it on Windows, on the drive that HOMEDRIVE names;
+// empty when unknown.
 std::string homePathFolder();
 
 } // namespace palvo::platform

@@ -1,4 +1,5 @@
-// APPDATA and HOMEPATH as Windows holds them: the whole value of the variable, of any length.
+// APPDATA and HOMEPATH as Windows holds them: the whole value of the variable, of any length;
+// HOMEPATH on the drive that HOMEDRIVE names.
 #include "platform/Environment.h"
 #include "platform/Utf16.h"
 
@@ -30,8 +31,13 @@ std::string appDataFolder() {
     return variable(L"APPDATA");
 }
 
+// HOMEPATH names the home folder without its drive ("\Users\Kari"), which HOMEDRIVE holds:
+// without it, the folder would be on whatever drive is current, and links to files under it
+// would lack a drive.
 std::string homePathFolder() {
-    return variable(L"HOMEPATH");
+    const std::string path = variable(L"HOMEPATH");
+    const bool withoutDrive = path.size() >= 1 && path[0] == '\\' && path.rfind("\\\\", 0) != 0;
+    return withoutDrive ? variable(L"HOMEDRIVE") + path : path;
 }
 
 } // namespace palvo::platform

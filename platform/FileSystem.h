@@ -3,9 +3,11 @@
 // an error code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace palvo::platform {
 
@@ -40,6 +42,14 @@ std::string absolutePath(const std::string& path);
 // (on Windows: a device name such as CON or COM1, also with an extension, gets "_" after it,
 // and trailing dots and blanks become "_"); unchanged where it would.
 std::string creatableFileName(std::string name);
+
+// The length of the longest file name the file system takes, in its own units: bytes of UTF-8
+// on Linux, UTF-16 units on Windows (NTFS).
+extern const std::size_t maximumFileNameLength;
+
+// The bytes of the longest start of the UTF-8 name, ending at a character boundary, that is at
+// most `units` long in the file system's units.
+std::size_t fileNamePrefixFitting(std::string_view name, std::size_t units);
 
 // The name in the form in which the file system compares names: two names with the same key
 // name the same file (on Windows without regard to case; exactly on Linux).

@@ -51,6 +51,17 @@ std::string absolutePath(const std::string& path) {
 }
 
 // Every name but those with "/" or NUL, which the export never makes, can be created.
+const std::size_t maximumFileNameLength = 255;
+
+std::size_t fileNamePrefixFitting(std::string_view name, std::size_t units) {
+    if (name.size() <= units)
+        return name.size();
+    std::size_t end = units;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
 std::string creatableFileName(std::string name) {
     return name;
 }

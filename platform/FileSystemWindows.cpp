@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
 #include "platform/Utf16.h"
+#include "platform/Utf8Sequence.h"
 
 #include <array>
 #include <memory>
@@ -145,6 +146,24 @@ std::string absolutePath(const std::string& path) {
 
 // Windows drops trailing dots and blanks from a name and gives device names to the device; such
 // a page could not be created under its own name.
+const std::size_t maximumFileNameLength = 255;
+
+// Each character is one UTF-16 unit, or two beyond U+FFFF (four bytes of UTF-8); a malformed
+// part is one U+FFFD, as the name reaches the system.
+std::size_t fileNamePrefixFitting(std::string_view name, std::size_t units) {
+    std::size_t at = 0;
+    std::size_t used = 0;
+    while (at < name.size()) {
+        const Utf8Sequence sequence = firstUtf8Sequence(name.substr(at));
+        const std::size_t width = sequence.wellFormed && sequence.length == 4 ? 2 : 1;
+        if (used + width > units)
+            break;
+        used += width;
+        at += sequence.length;
+    }
+    return at;
+}
+
 std::string creatableFileName(std::string name) {
     for (auto it = name.rbegin(); it != name.rend() && (*it == '.' || *it == ' '); ++it)
         *it = '_';

@@ -1,6 +1,8 @@
 // The local clock and the user's short date and long time formats of Windows. The two format
 // pictures are read once and again on reloadRegionalFormats(), so a change of the user's
 // settings takes effect when the system announces it, from the next date written on.
+// Years 1 to 1600 are written too, though the system's calendar starts in 1601.
+#include "platform/DatePicture.h"
 #include "platform/LocalClock.h"
 #include "platform/Utf16.h"
 
@@ -39,12 +41,14 @@ SYSTEMTIME systemTime(const std::tm& time) {
     return system;
 }
 
+constexpr int firstSystemYear = 1601;
+
 // An empty picture (the setting could not be read) leaves the choice to the system's default
-// for the user's locale. A time the system cannot write (before the year 1601) gives empty text.
+// for the user's locale. A year that SYSTEMTIME cannot hold gives empty text.
 template <typename Format>
 std::string formatted(Format format, DWORD flags, const std::wstring& picture,
                       const std::tm& time) {
-    if (time.tm_year + 1900 < 1601 || time.tm_year + 1900 > 30827)
+    if (time.tm_year + 1900 < firstSystemYear || time.tm_year + 1900 > 30827)
         return {};
     const SYSTEMTIME system = systemTime(time);
     const wchar_t* given = picture.empty() ? nullptr : picture.c_str();
@@ -72,7 +76,12 @@ std::tm localNow() {
     return local;
 }
 
+// The system refuses dates before 1601 (its calendar starts there): the user's picture is
+// applied by the program itself for them, from the year 1 on.
 std::string shortDate(const std::tm& time) {
+    const int year = time.tm_year + 1900;
+    if (year >= 1 && year < firstSystemYear)
+        return appliedDatePicture(formats().shortDate, time);
     return formatted(
         [](LPCWSTR locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR picture, LPWSTR text,
            int size) {
@@ -81,11 +90,17 @@ std::string shortDate(const std::tm& time) {
         DATE_SHORTDATE, formats().shortDate, time);
 }
 
+// The time of day does not depend on the date, so one the system accepts stands in for a day
+// before 1601, and the system's own rules write the time.
 std::string longTime(const std::tm& time) {
+    std::tm accepted = time;
+    const int year = time.tm_year + 1900;
+    if (year >= 1 && year < firstSystemYear)
+        accepted.tm_year = 2000 - 1900;
     return formatted(
         [](LPCWSTR locale, DWORD flags, const SYSTEMTIME* clock, LPCWSTR picture, LPWSTR text,
            int size) { return ::GetTimeFormatEx(locale, flags, clock, picture, text, size); },
-        0, formats().longTime, time);
+        0, formats().longTime, accepted);
 }
 
 void reloadRegionalFormats() {

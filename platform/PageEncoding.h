@@ -14,4 +14,8 @@ std::string_view pagePreamble();
 // substitute the system's conversion gives: in UTF-8, one U+FFFD per maximal subpart.
 void appendInPageEncoding(std::string& bytes, std::string_view text);
 
+// Whether the page encoding carries the one well-formed UTF-8 character exactly, so that it
+// reads back as the same character: no best fit, no default character.
+bool pageEncodingCarries(std::string_view utf8Character);
+
 } // namespace palvo::platform

@@ -13,4 +13,8 @@ void appendInPageEncoding(std::string& bytes, std::string_view text) {
     appendWellFormedUtf8(bytes, text);
 }
 
+bool pageEncodingCarries(std::string_view) {
+    return true;
+}
+
 } // namespace palvo::platform

@@ -1,5 +1,6 @@
 // The main window's controls, built from the shared layout and texts tables: Panel_Right and
-// what lies in it, in tab order, and the status bar with its four panels.
+// what lies in it, in tab order, with the focused push button the default one and the two
+// labels as large as their texts, and the status bar with its four panels.
 #include "frontend/FormLayout.h"
 #include "frontend/FormTexts.h"
 #include "platform/Utf16.h"
@@ -25,6 +26,67 @@ UniqueFont tahoma(int pixelHeight, int weight) {
     return UniqueFont(CreateFontIndirectW(&font));
 }
 
+// A control's device context with the control's font selected, for measuring its text.
+class MeasuringContext {
+public:
+    explicit MeasuringContext(HWND control)
+        : control_(control), dc_(GetDC(control)),
+          oldFont_(
+              SelectObject(dc_, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)))) {
+    }
+    ~MeasuringContext() {
+        SelectObject(dc_, oldFont_);
+        ReleaseDC(control_, dc_);
+    }
+    MeasuringContext(const MeasuringContext&) = delete;
+    MeasuringContext& operator=(const MeasuringContext&) = delete;
+
+    SIZE extentOf(const std::wstring& text) const {
+        SIZE size{};
+        GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+        return size;
+    }
+
+private:
+    HWND control_;
+    HDC dc_;
+    HGDIOBJ oldFont_;
+};
+
+// A label as large as its text in its font, its top-left corner where the layout put it: the
+// layout's sizes are Tahoma's, and a wider font in its place would cut the text off.
+void fitToText(HWND label, const char* text) {
+    const SIZE size = MeasuringContext(label).extentOf(platform::widened(text));
+    SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A push button is the default one exactly while it has the focus, as in a dialog: it shows the
+// heavier frame, and the dialog manager presses it on Enter (Space presses a button itself).
+// The dialog manager makes every button plain as the focus moves by Tab; the focused one stays.
+LRESULT CALLBACK defaultWhileFocused(HWND button, UINT message, WPARAM wParam, LPARAM lParam,
+                                     UINT_PTR, DWORD_PTR) noexcept {
+    switch (message) {
+    case BM_SETSTYLE:
+        if (GetFocus() == button)
+            wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_DEFPUSHBUTTON;
+        break;
+    case WM_SETFOCUS:
+        SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        break;
+    case WM_KILLFOCUS:
+        // Past the check above: the focus may not have left yet.
+        DefSubclassProc(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(button, &defaultWhileFocused, 0);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(button, message, wParam, lParam);
+}
+
 } // namespace
 
 void TForm1::buildControls() {
@@ -45,8 +107,10 @@ void TForm1::buildControls() {
     Label1 =
         place(L"STATIC", formtext::heading, label, 0, idLabel1, formlayout::Label1, Panel_Right);
     SendMessageW(Label1, WM_SETFONT, reinterpret_cast<WPARAM>(headingFont_.get()), FALSE);
-    place(L"STATIC", formtext::from, label, 0, idLabel2, formlayout::Label2, Panel_Right);
-    place(L"STATIC", formtext::to, label, 0, idLabel3, formlayout::Label3, Panel_Right);
+    fitToText(place(L"STATIC", formtext::from, label, 0, idLabel2, formlayout::Label2, Panel_Right),
+              formtext::from);
+    fitToText(place(L"STATIC", formtext::to, label, 0, idLabel3, formlayout::Label3, Panel_Right),
+              formtext::to);
     // Made in tab order: the dialog manager moves through the controls in the order they lie.
     Button_Export = place(L"BUTTON", formtext::exportCaption, button | WS_DISABLED, 0,
                           idButton_Export, formlayout::Button_Export, Panel_Right);
@@ -60,6 +124,8 @@ void TForm1::buildControls() {
                        Panel_Right);
     Button_FindOutput = place(L"BUTTON", formtext::find, button, 0, idButton_FindOutput,
                               formlayout::Button_FindOutput, Panel_Right);
+    for (const HWND pushButton : {Button_Export, Button_Close, Button_FindDB, Button_FindOutput})
+        SetWindowSubclass(pushButton, &defaultWhileFocused, 0, 0);
     for (const HWND box : {EditDBname, EditOutput})
         SendMessageW(box, EM_SETLIMITTEXT, 0, 0); // 0: as long as the system allows
 

@@ -130,6 +130,14 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_NEXTDLGCTL: {
+        // What a dialog does with it; the window is none, so the system would ignore it.
+        const HWND next = lParam ? reinterpret_cast<HWND>(wParam)
+                                 : GetNextDlgTabItem(window, GetFocus(), wParam != 0);
+        if (next)
+            SetFocus(next);
+        return 0;
+    }
     case WM_SETTINGCHANGE:
         // "intl" for the regional formats; any other change may touch them as well.
         platform::reloadRegionalFormats();
@@ -150,7 +158,8 @@ LRESULT TForm1::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::onCommand(int id, int notification) {
-    // Enter and Escape reach the window as IDOK and IDCANCEL; no button answers them.
+    // Enter on a focused button comes as that button's click; elsewhere, Enter and Escape reach
+    // the window as IDOK and IDCANCEL, which no button answers.
     if (notification != BN_CLICKED)
         return;
     switch (id) {

@@ -266,6 +266,7 @@ TEST_P(PageFileNaming, givesEveryPageItsOwnNameTheFileSystemTakes) {
 }
 
 const std::string longName(300, 'a');
+#ifndef _WIN32
 // Two-byte letters, so that a name cut at a byte limit could split one.
 std::string twoByteLetters(int count) {
     std::string text;
@@ -273,6 +274,7 @@ std::string twoByteLetters(int count) {
         text += "\xC3\xB8";
     return text;
 }
+#endif
 
 std::vector<NameCase> nameCases() {
     std::vector<NameCase> cases = {
@@ -290,13 +292,10 @@ std::vector<NameCase> nameCases() {
             "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', '" +
                 longName + "');",
             {"(1) " + std::string(247, 'a') + ".htm"}},
-        NameCase{
-            "shortenedAtCharacterBoundary",
-            "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
-            "('1', '" +
-                twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
-            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}}};
+    };
 #ifdef _WIN32
+    // Longer names beyond ASCII: PageFileNameLengthTest (Wine's files lie on a Unix file system,
+    // whose limit of 255 bytes is not that of Windows).
     const std::vector<NameCase> system = {
         // Windows compares file names without regard to case: "a" would overwrite "A".
         NameCase{"equalTitlesNumbered",
@@ -315,6 +314,12 @@ std::vector<NameCase> nameCases() {
                   "CONSOLE.  (5) .htm"}}};
 #else
     const std::vector<NameCase> system = {
+        NameCase{
+            "shortenedAtCharacterBoundary",
+            "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
+            "('1', '" +
+                twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
+            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}},
         NameCase{"equalTitlesNumbered",
                  "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) VALUES "
                  "('1', 'A'), ('1', 'A'), ('1', 'A'), ('1', 'a');",
@@ -380,11 +385,19 @@ TEST(ExportRun, storeAndOutputFoldersWithLettersBeyondAscii) {
     EXPECT_EQ(counters.countFilesServer, 0);
     const std::string page =
         readFile(output / "Palvo-eksport" / test::pathOf("\xC3\x85se  (1) .htm"));
-    // The page is in the page encoding, the path's letters too; a blank is percent-encoded.
+    // The page is in the page encoding, the path's letters too; a blank is percent-encoded, and
+    // so is a letter that a legacy code page lacks (1252, where the Windows tests run, has no L
+    // with stroke and no z with acute).
+    const std::string storeFolderInLink = platform::pagePreamble().empty()
+                                              ? "Dalmund%20\xC3\x86r\xC3\xB8%20%C5%81\xC3\xB3"
+                                                "d%C5%BA"
+                                              : "Dalmund%20\xC3\x86r\xC3\xB8%20\xC5\x81\xC3\xB3"
+                                                "d\xC5\xBA";
     std::string link;
     platform::appendInPageEncoding(
-        link, "<li><a href=\"file:" + withBlanksEncoded(test::utf8(storeFolder)) + separator +
-                  "Downloaded" + separator + "s1" + separator + "Kj\xC3\xB8p.pdf\">");
+        link, "<li><a href=\"file:" + withBlanksEncoded(test::utf8(base.path())) + separator +
+                  storeFolderInLink + separator + "Downloaded" + separator + "s1" + separator +
+                  "Kj\xC3\xB8p.pdf\">");
     EXPECT_NE(page.find(link), std::string::npos);
 }
 

@@ -330,10 +330,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"htmlCharactersEscapedNotEncoded", "/p", "s1", "a&b\"<c>",
                  "<li><a href=\"file:/p{/}Downloaded{/}s1{/}a&amp;b&quot;&lt;c&gt;\">"
                  "a&amp;b&quot;&lt;c&gt;</a></li>"},
-        LinkCase{
-            "wellFormedUtf8AsStored", "/p", "s1", "k\xC3\xA5re\xE2\x82\xAC\xF0\x9F\x98\x80",
-            "<li><a href=\"file:/p{/}Downloaded{/}s1{/}k\xC3\xA5re\xE2\x82\xAC\xF0\x9F\x98\x80\">"
-            "k\xC3\xA5re\xE2\x82\xAC\xF0\x9F\x98\x80</a></li>"},
+        // Letters that the page encoding carries (UTF-8, and 1252 where the Windows tests run).
+        LinkCase{"wellFormedUtf8AsStored", "/p", "s1", "k\xC3\xA5re\xE2\x82\xAC",
+                 "<li><a href=\"file:/p{/}Downloaded{/}s1{/}k\xC3\xA5re\xE2\x82\xAC\">"
+                 "k\xC3\xA5re\xE2\x82\xAC</a></li>"},
         LinkCase{"malformedUtf8Encoded", "/p", "caf\xE9", "\xE2\x82.\xED\xA0\x80\xC0\xAF\xFF",
                  "<li><a href=\"file:/p{/}Downloaded{/}caf%E9{/}%E2%82.%ED%A0%80%C0%AF%FF\">"
                  "\xE2\x82.\xED\xA0\x80\xC0\xAF\xFF</a></li>"}),

@@ -2,11 +2,13 @@
 // how it compares names, long paths and names beyond ASCII, files held by other programs,
 // the environment folders and the regional formats read again after a change.
 #include "frontend/StoreLocation.h"
+#include "platform/DatePicture.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalClock.h"
 #include "platform/StagedFile.h"
 #include "platform/Utf16.h"
+#include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/FixtureStore.h"
 
 #include <filesystem>
@@ -152,6 +154,7 @@ private:
 TEST(Environment, wholeValueOfAnyLengthInUtf8) {
     const std::wstring longValue = L"C:\\" + std::wstring(5000, L'x') + L"\\\u00C6r\u00F8";
     const Variable appData(L"APPDATA", longValue.c_str());
+    const Variable homeDrive(L"HOMEDRIVE", nullptr);
     const Variable homePath(L"HOMEPATH", L"\\Users\\\u00C5se");
     EXPECT_EQ(platform::appDataFolder(), platform::narrowed(longValue));
     EXPECT_EQ(platform::homePathFolder(), "\\Users\\\xC3\x85se");
@@ -159,10 +162,37 @@ TEST(Environment, wholeValueOfAnyLengthInUtf8) {
 
 TEST(Environment, unsetVariableIsEmpty) {
     const Variable appData(L"APPDATA", nullptr);
+    const Variable homeDrive(L"HOMEDRIVE", L"D:");
     const Variable homePath(L"HOMEPATH", nullptr);
     EXPECT_EQ(platform::appDataFolder(), "");
     EXPECT_EQ(platform::homePathFolder(), "");
 }
+
+struct HomeCase {
+    const char* name;
+    const wchar_t* homeDrive; // nullptr: unset
+    const wchar_t* homePath;
+    std::string expected;
+};
+
+class HomeFolder : public ::testing::TestWithParam<HomeCase> {};
+
+// The home folder is found on HOMEDRIVE, so links to the store's attachments carry the drive
+// (the command makes its store path absolute on that drive too).
+TEST_P(HomeFolder, carriesTheDriveOfHomeDrive) {
+    const Variable homeDrive(L"HOMEDRIVE", GetParam().homeDrive);
+    const Variable homePath(L"HOMEPATH", GetParam().homePath);
+    EXPECT_EQ(platform::homePathFolder(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, HomeFolder,
+    ::testing::Values(HomeCase{"pathWithoutDrive", L"D:", L"\\Users\\\u00C5se",
+                               "D:\\Users\\\xC3\x85se"},
+                      HomeCase{"noHomeDrive", nullptr, L"\\Users\\Kari", "\\Users\\Kari"},
+                      HomeCase{"pathWithDrive", L"D:", L"E:\\Kari", "E:\\Kari"},
+                      HomeCase{"share", L"H:", L"\\\\server\\kari", "\\\\server\\kari"}),
+    test::caseName);
 
 // Where the window and palvo-export look for the store: the client's folder under APPDATA
 // when the store is there, else the same folder under HOMEPATH.
@@ -171,9 +201,10 @@ TEST(StoreLocation, appDataFolderFirstThenHomePath) {
     const std::string inAppData = appData / "Dalmund\\Palvo KVX";
     const Variable appDataVariable(L"APPDATA",
                                    platform::widened(test::utf8(appData.path())).c_str());
+    const Variable homeDrive(L"HOMEDRIVE", L"D:");
     const Variable homePath(L"HOMEPATH", L"\\Users\\\u00C5se");
 
-    EXPECT_EQ(clientStoreLocation().dbPath, "\\Users\\\xC3\x85se\\Dalmund\\Palvo KVX");
+    EXPECT_EQ(clientStoreLocation().dbPath, "D:\\Users\\\xC3\x85se\\Dalmund\\Palvo KVX");
     EXPECT_FALSE(clientStoreLocation().inAppData);
 
     platform::createFolders(inAppData);
@@ -234,12 +265,76 @@ TEST(RegionalFormats, followTheUsersSettingsOnceReadAgain) {
     EXPECT_EQ(platform::shortDate(time), before);
 }
 
-TEST(RegionalFormats, datesBeforeTheSystemsCalendarAreEmpty) {
+std::tm dayAndTime(int year, int month, int day, int weekday) {
     std::tm time{};
-    time.tm_year = 1500 - 1900;
-    time.tm_mday = 1;
-    EXPECT_EQ(platform::shortDate(time), "");
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_wday = weekday;
+    time.tm_hour = 14;
+    time.tm_min = 5;
+    time.tm_sec = 9;
+    return time;
 }
+
+// The program's own reading of a date picture, where the system can be asked too: from 1601 on.
+// (A lone "y" is left out: Wine writes it with a leading zero, Windows without.)
+TEST(DatePicture, readsThePictureAsTheSystemDoes) {
+    const wchar_t* const pictures[] = {
+        L"dd.MM.yyyy",        L"d/M/yy",        L"yyyy-MM-dd",
+        L"dddd d. MMMM yyyy", L"ddd dd MMM yy", L"'den' d'.' M 'dd' yyyy",
+        L"yy''MM''dd",        L"'it''s' d",     L"g yyyy"};
+    const std::tm days[] = {dayAndTime(1601, 1, 1, 1), dayAndTime(1609, 7, 4, 6),
+                            dayAndTime(9999, 12, 31, 5)};
+    for (const wchar_t* picture : pictures) {
+        for (const std::tm& day : days) {
+            SYSTEMTIME system{};
+            system.wYear = static_cast<WORD>(day.tm_year + 1900);
+            system.wMonth = static_cast<WORD>(day.tm_mon + 1);
+            system.wDay = static_cast<WORD>(day.tm_mday);
+            system.wDayOfWeek = static_cast<WORD>(day.tm_wday);
+            wchar_t text[128];
+            const int length = ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &system, picture,
+                                                 text, 128, nullptr);
+            ASSERT_GT(length, 0);
+            EXPECT_EQ(platform::appliedDatePicture(picture, day), platform::narrowed(text))
+                << platform::narrowed(picture) << " in " << system.wYear;
+        }
+    }
+}
+
+TEST(DatePicture, loneYearLetterIsTheYearOfTheCenturyWithoutLeadingZero) {
+    EXPECT_EQ(platform::appliedDatePicture(L"y|yy|yyyy", dayAndTime(1, 1, 1, 1)), "1|01|0001");
+    EXPECT_EQ(platform::appliedDatePicture(L"y|yy|yyyy", dayAndTime(1599, 1, 1, 5)), "99|99|1599");
+}
+
+struct EarlyDay {
+    const char* name;
+    std::tm time;
+    std::string date, clock;
+};
+
+class DayBeforeTheSystemsCalendar : public ::testing::TestWithParam<EarlyDay> {};
+
+// The system writes nothing before 1601; the program writes the user's formats itself.
+TEST_P(DayBeforeTheSystemsCalendar, isWrittenInTheUsersFormats) {
+    const UserFormat date(LOCALE_SSHORTDATE, L"ddd dd.MM.yyyy 'yy' yy");
+    const UserFormat clock(LOCALE_STIMEFORMAT, L"h:mm:ss tt (HH)");
+    platform::reloadRegionalFormats();
+    EXPECT_EQ(platform::shortDate(GetParam().time), GetParam().date);
+    EXPECT_EQ(platform::longTime(GetParam().time), GetParam().clock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Days, DayBeforeTheSystemsCalendar,
+                         ::testing::Values(EarlyDay{"yearOne", dayAndTime(1, 1, 1, 1),
+                                                    "Mon 01.01.0001 yy 01", "2:05:09 PM (14)"},
+                                           EarlyDay{"lastDayOf1600", dayAndTime(1600, 12, 31, 0),
+                                                    "Sun 31.12.1600 yy 00", "2:05:09 PM (14)"},
+                                           EarlyDay{"firstDayOf1601", dayAndTime(1601, 1, 1, 1),
+                                                    "Mon 01.01.1601 yy 01", "2:05:09 PM (14)"},
+                                           EarlyDay{"lastDayOf9999", dayAndTime(9999, 12, 31, 5),
+                                                    "Fri 31.12.9999 yy 99", "2:05:09 PM (14)"}),
+                         test::caseName);
 
 } // namespace
 } // namespace palvo

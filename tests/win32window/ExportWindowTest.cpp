@@ -1,13 +1,16 @@
 // The native main window at work: a click on Export writes the demo store's pages and shows the
-// counts, an error reaches the message box and leaves the window usable, a close request waits
-// for the run, and the built program starts with its window and ends when it closes.
+// counts, links to a store found under HOMEPATH carry its drive, an error reaches the message
+// box and leaves the window usable, a close request waits for the run, and the built program starts
+// with its window and ends when it closes.
 #include "frontend/FormTexts.h"
+#include "platform/Environment.h"
 #include "platform/Utf16.h"
 #include "tests/win32window/WindowTestSupport.h"
 #include "win32window/ControlIds.h"
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 namespace palvo::test {
@@ -46,11 +49,70 @@ TEST_F(DemoWindowTest, closeRequestDuringTheRunClosesTheWindowOnceTheRunHasEnded
     EXPECT_EQ(pagesIn(documents_.path() / "Palvo-eksport"), 4u);
 }
 
-TEST_F(DemoWindowTest, closeButtonDestroysTheIdleWindowAndEnterPressesNoButton) {
-    SendMessageW(window_, WM_COMMAND, IDOK, 0); // what the dialog manager sends for Enter
+TEST_F(DemoWindowTest, closeButtonDestroysTheIdleWindowAndIdOkPressesNoButton) {
+    SendMessageW(window_, WM_COMMAND, IDOK, 0); // the dialog manager's Enter outside a button
     EXPECT_EQ(pagesIn(documents_.path() / "Palvo-eksport"), 0u);
     click(window_, win32::idButton_Close);
     EXPECT_FALSE(IsWindow(window_));
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class Variable {
+public:
+    Variable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        wchar_t old[32768];
+        const DWORD length = GetEnvironmentVariableW(name, old, 32768);
+        if (length > 0 && length < 32768)
+            old_ = std::wstring(old, length);
+        else
+            unset_ = true;
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~Variable() { SetEnvironmentVariableW(name_, unset_ ? nullptr : old_.c_str()); }
+
+private:
+    const wchar_t* name_;
+    std::wstring old_;
+    bool unset_ = false;
+};
+
+// Each attachment link of the pages up to the Downloaded folder, once.
+std::set<std::string> linkedStoreFolders(const fs::path& pages) {
+    std::set<std::string> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(pages)) {
+        const std::string page = readFile(entry.path());
+        const std::string link = "<li><a href=\"file:";
+        for (std::size_t at = page.find(link); at != std::string::npos;
+             at = page.find(link, at + 1)) {
+            const std::size_t end = page.find("\\Downloaded\\", at);
+            folders.insert(page.substr(at, end - at));
+        }
+    }
+    return folders;
+}
+
+// The store found under HOMEPATH lies on HOMEDRIVE, and so its links say, as the command's do;
+// the store's name field stays empty, as for every store found there.
+TEST(HomePathWindowTest, linksToTheStoreFoundUnderHomePathCarryTheDrive) {
+    const std::wstring demo = platform::widened(demoAppData());
+    ASSERT_EQ(demo[1], L':');
+    const Variable homeDrive(L"HOMEDRIVE", demo.substr(0, 2));
+    const Variable homePath(L"HOMEPATH", demo.substr(2));
+    const win32::OleSession ole;
+    TempFolder documents;
+    FormServices services = servicesFor(demoAppData(), utf8(documents.path()));
+    services.appDataFolder = [] { return std::string(); };
+    services.homePathFolder = platform::homePathFolder;
+    win32::TForm1 form(services, false);
+    form.show(SW_SHOWNORMAL);
+    ASSERT_TRUE(IsWindowEnabled(control(form.handle(), win32::idButton_Export)));
+
+    click(form.handle(), win32::idButton_Export);
+
+    EXPECT_EQ(windowText(control(form.handle(), win32::idEditDBname)), "");
+    EXPECT_EQ(linkedStoreFolders(documents.path() / "Palvo-eksport"),
+              std::set<std::string>{"<li><a href=\"file:" + withBlanksEncoded(demoAppData()) +
+                                    "\\Dalmund\\Palvo%20KVX"});
 }
 
 TEST(ErrorReportWindowTest, storeThatIsNoDatabaseIsReportedInAMessageBoxAndTheWindowGoesOn) {

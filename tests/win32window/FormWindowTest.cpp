@@ -7,6 +7,7 @@
 #include "win32window/LogoBitmap.h"
 
 #include <commctrl.h>
+#include <tuple>
 #include <vector>
 
 namespace palvo::test {
@@ -71,8 +72,6 @@ TEST_F(DemoWindowTest, controlsLieWhereTheLayoutPutsThemWithTheirCaptionsAndFont
         {win32::idPanel_Right, "Panel_Right", nullptr, layout::Panel_Right, "", 0},
         {win32::idImage1, "Image1", L"Static", layout::Image1, "", -11},
         {win32::idLabel1, "Label1", L"Static", layout::Label1, "Eksport av samtalelogg", -16},
-        {win32::idLabel2, "Label2", L"Static", layout::Label2, "Fra:", -11},
-        {win32::idLabel3, "Label3", L"Static", layout::Label3, "Til:", -11},
         {win32::idEditDBname, "EditDBname", L"Edit", layout::EditDBname, nullptr, -11},
         {win32::idButton_FindDB, "Button_FindDB", L"Button", layout::Button_FindDB, "Finn", -11},
         {win32::idEditOutput, "EditOutput", L"Edit", layout::EditOutput, nullptr, -11},
@@ -103,14 +102,37 @@ TEST_F(DemoWindowTest, controlsLieWhereTheLayoutPutsThemWithTheirCaptionsAndFont
                 << expected.name;
         }
     }
-    // Plain push buttons: none is the default, so Enter presses none.
+    // Push buttons, the one with the focus (Export) the default.
     for (const ControlId id : {win32::idButton_FindDB, win32::idButton_FindOutput,
                                win32::idButton_Export, win32::idButton_Close})
-        EXPECT_EQ(GetWindowLongPtrW(control(window_, id), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+        EXPECT_EQ(GetWindowLongPtrW(control(window_, id), GWL_STYLE) & BS_TYPEMASK,
+                  id == win32::idButton_Export ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     // Editable, and no limit below the system's own.
     for (const ControlId id : {win32::idEditDBname, win32::idEditOutput}) {
         EXPECT_FALSE(GetWindowLongPtrW(control(window_, id), GWL_STYLE) & ES_READONLY);
         EXPECT_GE(SendMessageW(control(window_, id), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+    }
+}
+
+// "Fra:" and "Til:" are as large as their texts in the label's font (the layout's sizes are
+// Tahoma's; another font in its place must not cut the colon off), from the layout's corner.
+TEST_F(DemoWindowTest, labelsAreAsLargeAsTheirTexts) {
+    for (const auto& [id, at, caption] : {std::tuple{win32::idLabel2, layout::Label2, L"Fra:"},
+                                          std::tuple{win32::idLabel3, layout::Label3, L"Til:"}}) {
+        const HWND label = control(window_, id);
+        ASSERT_TRUE(label) << id;
+        EXPECT_EQ(windowText(label), platform::narrowed(caption));
+        const HDC dc = GetDC(label);
+        const HGDIOBJ old =
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+        SIZE text{};
+        GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &text);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        EXPECT_EQ(platform::narrowed(fontOf(label).lfFaceName), "Tahoma");
+        EXPECT_EQ(fontOf(label).lfHeight, -11);
+        expectAt(label, {at.left, at.top, static_cast<int>(text.cx), static_cast<int>(text.cy)},
+                 platform::narrowed(caption).c_str());
     }
 }
 
