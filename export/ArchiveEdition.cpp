@@ -9,7 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
 #include "platform/WellFormedUtf8.h"
-#include "resources/ArchiveStyle.h"
+#include "resources/ArchiveResources.h"
 #include "resources/LogoBase64.h"
 
 #include <algorithm>
@@ -345,6 +345,7 @@ void ArchiveEdition::finish() {
     description.selection = selectionText(settings_);
 
     writeFile("stil.css", archiveStyleSheet());
+    writeFile("arkiv.js", archiveScript());
     writeFile("logo.png", decodedBase64(logoPngBase64));
     writeFile("index.htm",
               overviewPage(conversations_, settings_.clock, madeAt_, settings_.program));

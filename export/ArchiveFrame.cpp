@@ -41,6 +41,9 @@ void appendArchiveHead(PageLines& lines, std::string_view title, std::string_vie
     std::string& style = lines.add("<link rel=\"stylesheet\" href=\"");
     style += rootPrefix;
     style += "stil.css\">";
+    std::string& script = lines.add("<script src=\"");
+    script += rootPrefix;
+    script += "arkiv.js\" defer></script>";
     lines.add("</head>");
     lines.add("<body>");
 }

@@ -152,7 +152,8 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
         std::string& line = beginEntry(lines, "div", "melding vedlegg");
         line += '<';
         line += player;
-        line += " controls preload=\"metadata\" src=\"";
+        // The page's script lets it fetch its file's first bytes as it comes into view.
+        line += " controls preload=\"none\" src=\"";
         appendHtmlEscaped(line, href);
         line += "\"></";
         line += player;

@@ -110,7 +110,8 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
 
     const std::string kari = "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm";
     const std::string other = "samtaler/(4790000002) Firma/del-1.htm";
-    const std::set<std::string> files = {"index.htm",
+    const std::set<std::string> files = {"arkiv.js",
+                                         "index.htm",
                                          "logo.png",
                                          "om-arkivet.htm",
                                          "sjekksummer.sha256",
@@ -141,6 +142,7 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
             "<title>Kari Nordmann (4790000001) Regnskap &amp; &lt;Revisjon&gt;</title>",
             "<link rel=\"stylesheet\" href=\"../../stil.css\">",
+            "<script src=\"../../arkiv.js\" defer></script>",
             "</head>",
             "<body>",
             "<header>",
@@ -164,10 +166,10 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
                 "Bl%C3%A5b%C3%A6r.jpg\"><img src=\"" + copies +
                 "Bl%C3%A5b%C3%A6r.jpg\" alt=\"Blåbær.jpg\" loading=\"lazy\"></a>"
                 "<figcaption>Blåbær.jpg</figcaption></figure>",
-            "<div class=\"melding vedlegg\" id=\"m3\"><audio controls preload=\"metadata\" src=\"" +
+            "<div class=\"melding vedlegg\" id=\"m3\"><audio controls preload=\"none\" src=\"" +
                 copies + "lyd.mp3\"></audio><a class=\"navn\" href=\"" + copies +
                 "lyd.mp3\">lyd.mp3</a></div>",
-            "<div class=\"melding vedlegg\" id=\"m4\"><video controls preload=\"metadata\" src=\"" +
+            "<div class=\"melding vedlegg\" id=\"m4\"><video controls preload=\"none\" src=\"" +
                 copies + "film.webm\"></video><a class=\"navn\" href=\"" + copies +
                 "film.webm\">film.webm</a></div>",
             "<p class=\"melding vedlegg\" id=\"m5\"><a href=\"" + copies +
@@ -312,7 +314,7 @@ TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
             "<a href=\"del-3.htm\" rel=\"next\">Neste &rsaquo;</a>",
             "<a href=\"del-3.htm\" rel=\"last\">Siste &raquo;</a>", "</nav>"}));
     EXPECT_EQ(lines[5], "<title>(1) x \xE2\x80\x93 del 2 av 3</title>");
-    EXPECT_EQ(lines[12], "<p class=\"omfang\">Del 2 av 3, 1970-01-01, 3 meldinger, 0 vedlegg</p>");
+    EXPECT_EQ(lines[13], "<p class=\"omfang\">Del 2 av 3, 1970-01-01, 3 meldinger, 0 vedlegg</p>");
 }
 
 TEST(Archive, timesInUtcWhenAskedFor) {
@@ -323,8 +325,8 @@ TEST(Archive, timesInUtcWhenAskedFor) {
 
     const std::vector<std::string> lines =
         folders.lines("samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm");
-    EXPECT_EQ(lines[13], "<p class=\"sone\">Tider: UTC</p>");
-    EXPECT_EQ(lines[20], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
+    EXPECT_EQ(lines[14], "<p class=\"sone\">Tider: UTC</p>");
+    EXPECT_EQ(lines[21], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
 }
 
 // Days are the archive's zone's: a block is kept or left out whole, by the day of its first
