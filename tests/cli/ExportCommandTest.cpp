@@ -263,9 +263,12 @@ TEST(ExportCommand, archiveOfTheChosenConversationsOnly) {
     EXPECT_EQ(chosen.out, "Samtaler: 1  Meldinger: 0  Filer: 1  Filer på server: 0\n");
     EXPECT_EQ(chosen.err, "Vedlegg kopiert: 1 (5 byte)  Allerede oppdatert: 0\n");
     const fs::path archive = folders.output.path() / "Palvo-arkiv";
+    // A conversation's folder is named as the system takes a folder: "(1)_" on Windows.
+    const fs::path conversations = archive / "samtaler";
     EXPECT_FALSE(fs::exists(folders.output.path() / "Palvo-eksport"));
-    EXPECT_TRUE(fs::is_regular_file(archive / "samtaler" / "(1) " / "del-1.htm"));
-    EXPECT_FALSE(fs::exists(archive / "samtaler" / "(2) "));
+    EXPECT_TRUE(
+        fs::is_regular_file(conversations / platform::creatableFileName("(1) ") / "del-1.htm"));
+    EXPECT_FALSE(fs::exists(conversations / platform::creatableFileName("(2) ")));
     EXPECT_EQ(readFile(archive / "vedlegg" / "s1" / "liten.txt"), "liten");
     EXPECT_FALSE(fs::exists(archive / "vedlegg" / "s2"));
 }
