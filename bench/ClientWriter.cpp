@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     for (long n = 1; !stopped; ++n) {
         next += std::chrono::milliseconds(pause(random));
         while (!stopped && Clock::now() < next)
-            std::this_thread::sleep_for(std::min<Clock::duration>(next - Clock::now(),
-                                                                  std::chrono::milliseconds(20)));
+            std::this_thread::sleep_for(
+                std::min<Clock::duration>(next - Clock::now(), std::chrono::milliseconds(20)));
         if (stopped)
             break;
         const auto began = Clock::now();

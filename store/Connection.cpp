@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sqlite3.h>
 
 namespace palvo {
@@ -88,13 +89,17 @@ void Connection::execute(const std::string& sql) {
 
 void Connection::executeForEach(const std::string& sql, const std::vector<std::int64_t>& values) {
     Statement statement(handle(), sql);
-    Transaction transaction(handle());
+    // Inside a transaction already (a snapshot's), the statements are part of it.
+    std::optional<Transaction> transaction;
+    if (sqlite3_get_autocommit(handle()))
+        transaction.emplace(handle());
     for (const std::int64_t value : values) {
         statement.bindInteger(1, value);
         statement.step();
         statement.reset();
     }
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
 }
 
 void Connection::interrupt() noexcept {

@@ -42,7 +42,8 @@ public:
     // connection's own TEMP database can change.
     void execute(const std::string& sql);
 
-    // Runs one statement once for every value, bound as ?1, in one transaction.
+    // Runs one statement once for every value, bound as ?1, in one transaction (the one open, if
+    // any).
     void executeForEach(const std::string& sql, const std::vector<std::int64_t>& values);
 
     // Makes the engine's work in progress on this connection fail at its next step ("interrupted")

@@ -5,8 +5,8 @@
 #include "tests/fixtures/FixtureStore.h"
 
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -282,10 +282,11 @@ std::string manyConversations(bool wal) {
 }
 
 // The client: one sqlite3 shell that keeps the store open, as the client does, and commits a
-// change of every kind, one commit after the other with a busy timeout of 5 s, until it is
-// stopped; it exits 1 the first time a commit fails. (A connection that is the last to close a
-// WAL store checkpoints and removes the log under an exclusive lock, which a reader opening
-// just then meets; the client closes its store only when it quits.)
+// change of every kind every 10 ms or so with a busy timeout of 5 s, until it is stopped; it
+// exits 1 the first time a commit fails. (Back to back, with no pause at all, its commits would
+// leave a reader in rollback-journal mode one conversation per commit.) (A connection that is the
+// last to close a WAL store checkpoints and removes the log under an exclusive lock, which a reader
+// opening just then meets; the client closes its store only when it quits.)
 pid_t startClient(const Folders& folders) {
     const pid_t client = ::fork();
     if (client == 0) {
@@ -296,7 +297,7 @@ pid_t startClient(const Folders& folders) {
                  "Payload, AttachmentGroup) VALUES ('c' || (abs(random()) % 2000 + 1), 1, 0, "
                  "'ny', 'g1'); DELETE FROM MessageEntities WHERE rowid = abs(random()) % 40000; "
                  "UPDATE MessageEntities SET ContactNumber = 'c' || (abs(random()) % 2000 + 1) "
-                 "WHERE rowid = abs(random()) % 40000; COMMIT;\"; done; } | "
+                 "WHERE rowid = abs(random()) % 40000; COMMIT;\"; sleep 0.01; done; } | "
                  "sqlite3 -bail \"$1\" >/dev/null",
                  "sh", folders.storeFile().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -340,17 +341,16 @@ WriterFigures stopWriter(pid_t writer, const Folders& folders) {
 void expectEveryPage(const Finished& finished, const Folders& folders) {
     EXPECT_EQ(finished.status, 0);
     EXPECT_EQ(finished.err, "");
-    EXPECT_EQ(finished.out, "Samtaler: " + std::to_string(conversationCount) +
-                                "  Meldinger: " + std::to_string(messageCount) +
-                                "  Filer: 0  Filer på server: 0\n");
+    EXPECT_EQ(finished.out, "Samtaler: " + std::to_string(conversationCount) + "  Meldinger: " +
+                                std::to_string(messageCount) + "  Filer: 0  Filer på server: 0\n");
     EXPECT_EQ(pagesIn(folders).size(), static_cast<std::size_t>(conversationCount));
 }
 
 class ClientWritingDuringExport : public ::testing::TestWithParam<bool> {};
 
-// A client that commits changes of every kind back to back: the export waits for each commit it
-// meets (in rollback-journal mode; in WAL mode the commits keep no reader out) and ends with
-// every page, whole; the client, holding its lock only to commit, never fails.
+// A client that commits changes of every kind in quick succession: the export waits for each
+// commit it meets (in rollback-journal mode; in WAL mode the commits keep no reader out) and ends
+// with every page, whole; the client, holding its lock only to commit, never fails.
 TEST_P(ClientWritingDuringExport, exportEndsWithEveryPage_clientNeverFails) {
     const bool wal = GetParam();
     Folders folders;
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(JournalModes, ClientWritingDuringExport, ::testing::Boo
 struct CadenceCase {
     const char* name;
     bool wal;
-    const char* interval; // the client stand-in's, in ms
+    const char* interval;                // the client stand-in's, in ms
     std::chrono::milliseconds exporting; // exports follow one another for this long
 };
 

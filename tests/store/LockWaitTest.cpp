@@ -1,7 +1,6 @@
 // The connection's wait for a lock that a committing client holds: a commit is waited for, the
 // waiting reader never holds the client up, and a stop request ends the wait.
 #include "store/Connection.h"
-
 #include "store/MessageStore.h"
 #include "tests/store/StoreTestSupport.h"
 
