@@ -43,13 +43,16 @@ std::string shortened(const std::string& text, std::size_t bytes) {
 
 std::string PageFileNames::nameFor(const std::string& contactTitle) {
     const std::string stem = replacedForFileName(contactTitle);
-    for (int copy = 1;; ++copy) {
+    int& next = nextCopy_.try_emplace(stem, 1).first->second;
+    for (int copy = next;; ++copy) {
         const std::string suffix =
             (copy == 1 ? std::string() : " (" + std::to_string(copy) + ")") + ".htm";
         std::string name =
             platform::creatableFileName(shortened(stem, maximumNameBytes - suffix.size()) + suffix);
-        if (used_.insert(platform::fileNameKey(name)).second)
+        if (used_.insert(platform::fileNameKey(name)).second) {
+            next = copy + 1;
             return name;
+        }
     }
 }
 

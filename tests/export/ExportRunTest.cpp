@@ -295,7 +295,13 @@ std::vector<NameCase> nameCases() {
             "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
             "('1', '" +
                 twoByteLetters(125) + "'), ('1', '" + twoByteLetters(125) + "');",
-            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}}};
+            {"(1) " + twoByteLetters(121) + " (2).htm", "(1) " + twoByteLetters(123) + ".htm"}},
+        // The third title's own name is the next copy of the first: the fourth page skips it.
+        NameCase{"copyNameTakenByAnotherTitle",
+                 "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
+                 "ContactOrganization) VALUES ('1', 'A', ''), ('1', 'A', ''), ('1', 'A', ' (3)'), "
+                 "('1', 'A', '');",
+                 {"A  (1) .htm", "A  (1)  (2).htm", "A  (1)  (3).htm", "A  (1)  (4).htm"}}};
 #ifdef _WIN32
     const std::vector<NameCase> system = {
         // Windows compares file names without regard to case: "a" would overwrite "A".
