@@ -32,20 +32,20 @@ std::optional<std::string> failureOf(const platform::FileCopyResult& copy,
     return std::nullopt;
 }
 
-// The names joined after a first part by a separator each.
-std::string joined(std::string first, char separator, std::string_view serverId,
-                   std::string_view fileName) {
-    first += separator;
-    first += serverId;
-    first += separator;
-    first += fileName;
-    return first;
+// The copy's path below vedlegg/ with the system's separator.
+std::string withSeparator(std::string path) {
+    for (char& c : path)
+        if (c == '/')
+            c = platform::pathSeparator;
+    return path;
 }
 
 } // namespace
 
-AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder)
-    : dbPath_(std::move(dbPath)), exportFolder_(std::move(exportFolder)) {
+AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder,
+                                   std::function<std::string(const std::string&)> nameKey)
+    : dbPath_(std::move(dbPath)), exportFolder_(std::move(exportFolder)),
+      names_(nameKey ? std::move(nameKey) : platform::fileNameKey) {
 }
 
 AttachmentCopies::~AttachmentCopies() {
@@ -60,9 +60,11 @@ AttachmentCopies::~AttachmentCopies() {
 }
 
 std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_view fileName) {
-    const char separator = platform::pathSeparator;
+    // Both names are single path components: the only "/" is the one between them.
+    const std::string& path = names_.pathFor(serverId, fileName);
     Job job{platform::attachmentPath(dbPath_, serverId, fileName),
-            joined(exportFolder_ + separator + copiesFolder, separator, serverId, fileName)};
+            exportFolder_ + platform::pathSeparator + copiesFolder + platform::pathSeparator +
+                withSeparator(path)};
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return jobs_.size() < queuedAtMost; });
@@ -74,7 +76,7 @@ std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_vie
         worker_ = std::thread(&AttachmentCopies::copyAll, this);
     // A URL path whatever the system's separator; its first part has no colon, so a browser
     // never takes it for a scheme.
-    return handoverLinkTarget(joined(copiesFolder, '/', serverId, fileName));
+    return handoverLinkTarget(std::string(copiesFolder) + '/' + path);
 }
 
 void AttachmentCopies::finishPage() {

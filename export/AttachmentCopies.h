@@ -4,9 +4,12 @@
 // built; a page is written only once its copies are made.
 #pragma once
 
+#include "export/CopyNames.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,14 +26,17 @@ struct CopyTotals {
 
 class AttachmentCopies {
 public:
-    AttachmentCopies(std::string dbPath, std::string exportFolder);
+    // nameKey: names as the file system compares them; by default the system's own.
+    AttachmentCopies(std::string dbPath, std::string exportFolder,
+                     std::function<std::string(const std::string&)> nameKey = {});
     // Copies not yet begun are left undone; one under way ends whole or not at all.
     ~AttachmentCopies();
     AttachmentCopies(const AttachmentCopies&) = delete;
     AttachmentCopies& operator=(const AttachmentCopies&) = delete;
 
     // Has the attachment copied unless its copy is up to date, and gives the relative URL of
-    // the copy from a page in the export folder. Both names are single path components.
+    // the copy from a page in the export folder. Both names are single path components; the
+    // copy's path is CopyNames', so that no two attachments share one copy.
     std::string linkFor(std::string_view serverId, std::string_view fileName);
 
     // Waits for every copy asked for so far. A copy that failed raises "Cannot read file ...",
@@ -50,6 +56,7 @@ private:
 
     std::string dbPath_;
     std::string exportFolder_;
+    CopyNames names_;
     CopyTotals totals_;
 
     std::mutex mutex_; // guards what follows
