@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/StagedFile.h"
 
 namespace palvo {
 
@@ -27,6 +28,7 @@ std::optional<std::string> failureOf(const platform::FileCopyResult& copy,
     case Failure::write:
         return fileErrorText("Cannot write", target, copy.code);
     case Failure::none:
+    case Failure::stopped: // only while the copies are given up
         break;
     }
     return std::nullopt;
@@ -54,6 +56,8 @@ AttachmentCopies::~AttachmentCopies() {
         stopping_ = true;
         jobs_.clear();
     }
+    // A copy under way ends before its next piece, leaving nothing behind.
+    stopCopy_.store(true);
     changed_.notify_all();
     if (worker_.joinable())
         worker_.join();
@@ -90,6 +94,14 @@ void AttachmentCopies::finishPage() {
         throw Error(*failure_);
 }
 
+// Temporary files that a run killed while it copied into the folder left behind go first
+// (where the system has no unnamed files), once a run.
+void AttachmentCopies::cleanFolderOf(const std::string& target) {
+    const std::string folder = platform::folderPart(target);
+    if (cleanedFolders_.insert(folder).second)
+        platform::removeStaleStagedFiles(folder);
+}
+
 // The copying thread: the jobs in the order asked for, until the first failure or the end.
 void AttachmentCopies::copyAll() {
     std::unique_lock lock(mutex_);
@@ -106,7 +118,8 @@ void AttachmentCopies::copyAll() {
         std::optional<std::string> failure;
         platform::FileCopyResult copy;
         try {
-            copy = platform::copyFile(job.source, job.target);
+            cleanFolderOf(job.target);
+            copy = platform::copyFile(job.source, job.target, &stopCopy_);
             failure = failureOf(copy, job.source, job.target);
         } catch (const std::exception& error) {
             failure = error.what();

@@ -6,6 +6,7 @@
 
 #include "export/CopyNames.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 
 namespace palvo {
 
@@ -53,6 +55,7 @@ private:
         std::string target;
     };
     void copyAll();
+    void cleanFolderOf(const std::string& target);
 
     std::string dbPath_;
     std::string exportFolder_;
@@ -67,6 +70,8 @@ private:
     CopyTotals made_;                    // finished since the last finishPage()
     std::optional<std::string> failure_; // the first failure's message
     std::thread worker_;                 // started with the first copy
+    std::atomic<bool> stopCopy_{false};
+    std::unordered_set<std::string> cleanedFolders_; // the copying thread's own
 };
 
 } // namespace palvo
