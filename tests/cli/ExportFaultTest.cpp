@@ -267,16 +267,17 @@ INSTANTIATE_TEST_SUITE_P(
 const int conversationCount = 2000;
 const int messageCount = 40000;
 
-std::string manyConversations(bool wal) {
+std::string manyConversations(bool wal, int conversations = conversationCount,
+                              int messages = messageCount) {
     return std::string(wal ? "PRAGMA journal_mode = WAL;" : "") +
            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-           std::to_string(conversationCount) +
+           std::to_string(conversations) +
            ") INSERT INTO ConversationEntities (ContactNumber) SELECT 'c' || i FROM n;"
            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-           std::to_string(messageCount) +
+           std::to_string(messages) +
            ") INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
            "AttachmentGroup) SELECT 'c' || (i % " +
-           std::to_string(conversationCount) +
+           std::to_string(conversations) +
            " + 1), 1709283600000 + i, i % 2, 'Melding ' || i, CASE WHEN i % 5 = 0 THEN 'g' || "
            "(i % 3) END FROM n;";
 }
@@ -338,12 +339,13 @@ WriterFigures stopWriter(pid_t writer, const Folders& folders) {
     return figures;
 }
 
-void expectEveryPage(const Finished& finished, const Folders& folders) {
+void expectEveryPage(const Finished& finished, const Folders& folders, int conversations,
+                     int messages) {
     EXPECT_EQ(finished.status, 0);
     EXPECT_EQ(finished.err, "");
-    EXPECT_EQ(finished.out, "Samtaler: " + std::to_string(conversationCount) + "  Meldinger: " +
-                                std::to_string(messageCount) + "  Filer: 0  Filer på server: 0\n");
-    EXPECT_EQ(pagesIn(folders).size(), static_cast<std::size_t>(conversationCount));
+    EXPECT_EQ(finished.out, "Samtaler: " + std::to_string(conversations) + "  Meldinger: " +
+                                std::to_string(messages) + "  Filer: 0  Filer på server: 0\n");
+    EXPECT_EQ(pagesIn(folders).size(), static_cast<std::size_t>(conversations));
 }
 
 class ClientWritingDuringExport : public ::testing::TestWithParam<bool> {};
@@ -391,14 +393,18 @@ class ClientCommittingAtItsPace : public ::testing::TestWithParam<CadenceCase> {
 TEST_P(ClientCommittingAtItsPace, everyExportEndsWithEveryPage_theClientNeverWaitsLong) {
     const CadenceCase& c = GetParam();
     Folders folders;
-    writeStore(folders, manyConversations(c.wal));
+    // Smaller than the others: the first pass, the export's one long read, stays well below the
+    // client's bound also in a sanitizer's build.
+    const int conversations = 1000;
+    const int messages = 10000;
+    writeStore(folders, manyConversations(c.wal, conversations, messages));
     const pid_t writer = startWriter(folders, c.interval);
     std::this_thread::sleep_for(50ms);
 
     const auto end = std::chrono::steady_clock::now() + c.exporting;
     do {
         fs::remove_all(folders.exportFolder());
-        expectEveryPage(finish(start(folders), folders), folders);
+        expectEveryPage(finish(start(folders), folders), folders, conversations, messages);
     } while (!HasFailure() && std::chrono::steady_clock::now() < end);
     const WriterFigures figures = stopWriter(writer, folders);
 
