@@ -35,7 +35,8 @@ public:
     // read its contact number and time stamp (or, where the client has written since, as it
     // finds it now); otherwise read through the message selection, which must then agree with
     // the first pass unless the client has written: a table that reads differently by rowid
-    // and by scan ends the run with "database disk image is malformed".
+    // and by scan ends the run with "database disk image is malformed". One at a time: the
+    // selection ends its snapshot, so it must be gone before the next contact is asked for.
     std::unique_ptr<Selection> messagesOf(const std::string& contactNumber) override;
 
     // The number of rows of a contact in an attachment group, as the snapshot of the contact's
