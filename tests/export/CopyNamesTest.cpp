@@ -63,8 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"s/readme", "s/README (2)", "s/.profile", "s/.PROFILE (2)"}}),
     test::caseName);
 
-// Two downloaded files that a case-blind disk would take for one: both are copied, each with
-// its own content, and linked where they are.
+#ifndef _WIN32
+// Two downloaded files that a case-blind disk would take for one (an export from this disk onto
+// such a disk): both are copied, each with its own content, and linked where they are. On
+// Windows the two sources are one file themselves.
 TEST(AttachmentCopiesOnACaseBlindDisk, copyEachFileToItsOwnPath) {
     test::TempFolder store;
     test::TempFolder output;
@@ -85,6 +87,7 @@ TEST(AttachmentCopiesOnACaseBlindDisk, copyEachFileToItsOwnPath) {
               "vedlegg\n5\n<dir>\nvedlegg/abc\n5\n<dir>\nvedlegg/abc/X (2).TXT\n6\nsecond\n"
               "vedlegg/abc/x.txt\n5\nfirst\n");
 }
+#endif
 
 } // namespace
 } // namespace palvo
