@@ -157,18 +157,7 @@ std::string ArchiveEdition::pathOf(const std::string& relativePath) const {
     return path;
 }
 
-// Each file is copied, and its digest listed, once however many entries link to it.
 std::string ArchiveEdition::copyLink(std::string_view serverId, std::string_view fileName) {
-    Sha256 hash;
-    hash.update(platform::fileNameKey(std::string(serverId)));
-    hash.update(std::string_view("/", 1));
-    hash.update(platform::fileNameKey(std::string(fileName)));
-    const std::array<unsigned char, 32> digest = hash.finish();
-    std::pair<std::uint64_t, std::uint64_t> key;
-    std::memcpy(&key.first, digest.data(), 8);
-    std::memcpy(&key.second, digest.data() + 8, 8);
-    if (!copied_.insert(key).second)
-        return AttachmentCopies::linkOf(serverId, fileName);
     return copies_.linkFor(serverId, fileName);
 }
 

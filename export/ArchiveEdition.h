@@ -100,15 +100,6 @@ private:
     // is known: so the memory holds two parts at most, however long the conversation.
     std::unique_ptr<platform::ScratchFile> spool_;
     std::vector<ArchivedConversation> conversations_;
-    // The copies linked so far, each by 128 bits of the SHA-256 of its path as the file system
-    // compares paths: a hundred thousand of them take a few megabytes, and two paths that
-    // share those bits are as good as never met.
-    struct KeyHash {
-        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const noexcept {
-            return static_cast<std::size_t>(key.first);
-        }
-    };
-    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, KeyHash> copied_;
     Checksums checksums_;
 
     std::atomic<bool> stopDigest_{false};

@@ -6,6 +6,10 @@
 #include "platform/Error.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/StagedFile.h"
+
+#include <array>
+#include <cstring>
 
 namespace palvo {
 
@@ -28,32 +32,29 @@ std::optional<std::string> failureOf(const platform::FileCopyResult& copy,
     case Failure::write:
         return fileErrorText("Cannot write", target, copy.code);
     case Failure::none:
+    case Failure::stopped: // only while the copies are given up
         break;
     }
     return std::nullopt;
 }
 
-// The names joined after a first part by a separator each.
-std::string joined(std::string first, char separator, std::string_view serverId,
-                   std::string_view fileName) {
-    first += separator;
-    first += serverId;
-    first += separator;
-    first += fileName;
-    return first;
+// The copy's path below vedlegg/ with the system's separator.
+std::string withSeparator(std::string path) {
+    for (char& c : path)
+        if (c == '/')
+            c = platform::pathSeparator;
+    return path;
 }
 
 } // namespace
 
-AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder, bool withDigests)
+AttachmentCopies::AttachmentCopies(std::string dbPath, std::string exportFolder, bool withDigests,
+                                   std::function<std::string(const std::string&)> nameKey)
     : dbPath_(std::move(dbPath)), exportFolder_(std::move(exportFolder)),
       withDigests_(withDigests) {
-}
-
-std::string AttachmentCopies::linkOf(std::string_view serverId, std::string_view fileName) {
-    // A URL path whatever the system's separator; its first part has no colon, so a browser
-    // never takes it for a scheme.
-    return handoverLinkTarget(joined(copiesFolder, '/', serverId, fileName));
+    // Names need keeping only where the system takes two spellings for one name.
+    if (nameKey || platform::fileNameKey("A") != "A")
+        names_.emplace(nameKey ? std::move(nameKey) : platform::fileNameKey);
 }
 
 AttachmentCopies::~AttachmentCopies() {
@@ -62,16 +63,26 @@ AttachmentCopies::~AttachmentCopies() {
         stopping_ = true;
         jobs_.clear();
     }
+    // A copy under way ends before its next piece, leaving nothing behind.
+    stopCopy_.store(true);
     changed_.notify_all();
     if (worker_.joinable())
         worker_.join();
 }
 
 std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_view fileName) {
-    const char separator = platform::pathSeparator;
+    // Both names are single path components: the only "/" is the one between them.
+    const std::string path = names_ ? names_->pathFor(serverId, fileName)
+                                    : std::string(serverId) + '/' + std::string(fileName);
+    // A URL path whatever the system's separator; its first part has no colon, so a browser
+    // never takes it for a scheme.
+    std::string link = handoverLinkTarget(std::string(copiesFolder) + '/' + path);
+    if (withDigests_ && !firstLinkTo(path))
+        return link;
     Job job{platform::attachmentPath(dbPath_, serverId, fileName),
-            joined(exportFolder_ + separator + copiesFolder, separator, serverId, fileName),
-            withDigests_ ? joined(copiesFolder, '/', serverId, fileName) : std::string()};
+            exportFolder_ + platform::pathSeparator + copiesFolder + platform::pathSeparator +
+                withSeparator(path),
+            withDigests_ ? std::string(copiesFolder) + '/' + path : std::string()};
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return jobs_.size() < queuedAtMost; });
@@ -81,7 +92,17 @@ std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_vie
     changed_.notify_all();
     if (!worker_.joinable())
         worker_ = std::thread(&AttachmentCopies::copyAll, this);
-    return linkOf(serverId, fileName);
+    return link;
+}
+
+bool AttachmentCopies::firstLinkTo(const std::string& path) {
+    Sha256 hash;
+    hash.update(path);
+    const std::array<unsigned char, 32> digest = hash.finish();
+    std::pair<std::uint64_t, std::uint64_t> key;
+    std::memcpy(&key.first, digest.data(), 8);
+    std::memcpy(&key.second, digest.data() + 8, 8);
+    return linked_.insert(key).second;
 }
 
 void AttachmentCopies::finishPage() {
@@ -95,6 +116,14 @@ void AttachmentCopies::finishPage() {
     digests_.clear();
     if (failure_)
         throw Error(*failure_);
+}
+
+// Temporary files that a run killed while it copied into the folder left behind go first
+// (where the system has no unnamed files), once a run.
+void AttachmentCopies::cleanFolderOf(const std::string& target) {
+    const std::string folder = platform::folderPart(target);
+    if (cleanedFolders_.insert(folder).second)
+        platform::removeStaleStagedFiles(folder);
 }
 
 // The copying thread: the jobs in the order asked for, until the first failure or the end.
@@ -114,7 +143,8 @@ void AttachmentCopies::copyAll() {
         platform::FileCopyResult copy;
         std::string digest;
         try {
-            copy = platform::copyFile(job.source, job.target);
+            cleanFolderOf(job.target);
+            copy = platform::copyFile(job.source, job.target, &stopCopy_);
             failure = failureOf(copy, job.source, job.target);
             if (!failure && withDigests_)
                 digest = sha256OfFile(job.target);

@@ -4,14 +4,20 @@
 // built; a page is written only once its copies are made.
 #pragma once
 
+#include "export/CopyNames.h"
+
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace palvo {
@@ -30,16 +36,20 @@ struct CopyDigest {
 
 class AttachmentCopies {
 public:
-    // With digests, every copy (also one already up to date) is read back on the copying thread
-    // and its SHA-256 kept for the page that linked it.
-    AttachmentCopies(std::string dbPath, std::string exportFolder, bool withDigests = false);
+    // nameKey: names as the file system compares them; by default the system's own. With
+    // digests (the archive), each attachment is copied once however many entries link to it,
+    // and every copy (also one already up to date) is read back on the copying thread for its
+    // SHA-256, kept for the page that linked it.
+    AttachmentCopies(std::string dbPath, std::string exportFolder, bool withDigests = false,
+                     std::function<std::string(const std::string&)> nameKey = {});
     // Copies not yet begun are left undone; one under way ends whole or not at all.
     ~AttachmentCopies();
     AttachmentCopies(const AttachmentCopies&) = delete;
     AttachmentCopies& operator=(const AttachmentCopies&) = delete;
 
     // Has the attachment copied unless its copy is up to date, and gives the relative URL of
-    // the copy from a page in the export folder. Both names are single path components.
+    // the copy from a page in the export folder. Both names are single path components; the
+    // copy's path is CopyNames', so that no two attachments share one copy.
     std::string linkFor(std::string_view serverId, std::string_view fileName);
 
     // Waits for every copy asked for so far. A copy that failed raises "Cannot read file ...",
@@ -53,9 +63,6 @@ public:
     // The digests of the copies finished by the last finishPage(), in the order asked for.
     const std::vector<CopyDigest>& pageDigests() const noexcept { return pageDigests_; }
 
-    // The relative URL of a copy, as linkFor() gives it, without copying anything.
-    static std::string linkOf(std::string_view serverId, std::string_view fileName);
-
 private:
     struct Job {
         std::string source;
@@ -63,10 +70,22 @@ private:
         std::string relativePath; // with digests only
     };
     void copyAll();
+    void cleanFolderOf(const std::string& target);
+    bool firstLinkTo(const std::string& path);
 
     std::string dbPath_;
     std::string exportFolder_;
     bool withDigests_;
+    // Where the disk ignores case, the copies' names; elsewhere a copy's path is its names.
+    std::optional<CopyNames> names_;
+    // With digests: the copies linked so far, by 128 bits of the SHA-256 of their path, which
+    // a hundred thousand copies hold in a few megabytes.
+    struct LinkedHash {
+        std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const noexcept {
+            return static_cast<std::size_t>(key.first);
+        }
+    };
+    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkedHash> linked_;
     CopyTotals totals_;
     std::vector<CopyDigest> pageDigests_;
 
@@ -79,6 +98,8 @@ private:
     std::vector<CopyDigest> digests_;    // of those
     std::optional<std::string> failure_; // the first failure's message
     std::thread worker_;                 // started with the first copy
+    std::atomic<bool> stopCopy_{false};
+    std::unordered_set<std::string> cleanedFolders_; // the copying thread's own
 };
 
 } // namespace palvo

@@ -39,12 +39,15 @@ std::string shortened(const std::string& stem, std::size_t suffixLength) {
 
 std::string PageFileNames::nameFor(const std::string& contactTitle, std::string_view extension) {
     const std::string stem = replacedForFileName(contactTitle);
-    for (int copy = 1;; ++copy) {
+    int& next = nextCopy_.try_emplace(stem + std::string(extension), 1).first->second;
+    for (int copy = next;; ++copy) {
         std::string suffix = copy == 1 ? std::string() : " (" + std::to_string(copy) + ")";
         suffix += extension;
         std::string name = platform::creatableFileName(shortened(stem, suffix.size()) + suffix);
-        if (used_.insert(platform::fileNameKey(name)).second)
+        if (used_.insert(platform::fileNameKey(name)).second) {
+            next = copy + 1;
             return name;
+        }
     }
 }
 

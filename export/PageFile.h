@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace palvo {
@@ -24,6 +25,9 @@ public:
 
 private:
     std::unordered_set<std::string> used_; // names as the file system compares them
+    // For each stem, the copy number to try first: every lower one is taken already, so that
+    // many pages of one title are named in linear time.
+    std::unordered_map<std::string, int> nextCopy_;
 };
 
 // A page file written while its page is built: a long page hands its lines on in pieces

@@ -2,13 +2,14 @@
 // renamed into place, and it keeps the source's modification time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 namespace palvo::platform {
 
 struct FileCopyResult {
-    enum class Failure { none, source, target, write };
+    enum class Failure { none, source, target, write, stopped };
     Failure failure = Failure::none;
     int code = 0;            // the system's error code of the failure
     bool copied = false;     // false without a failure: the target was up to date
@@ -19,7 +20,9 @@ struct FileCopyResult {
 // folder with its missing parents. A target that is a file of the source's size and modification
 // time is left as it is. A failure leaves the target as it was and says what failed: opening or
 // reading the source, creating the copy or putting it in the target's place (target), or writing it
-// (write).
-FileCopyResult copyFile(const std::string& source, const std::string& target);
+// (write). Where stop is given and set, the copy ends before its next piece (stopped), leaving
+// the target as it was and no temporary file.
+FileCopyResult copyFile(const std::string& source, const std::string& target,
+                        const std::atomic<bool>* stop = nullptr);
 
 } // namespace palvo::platform

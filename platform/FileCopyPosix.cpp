@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -48,26 +49,37 @@ bool sameFile(const struct stat& source, const std::string& target) {
            existing.st_mtim.tv_nsec == source.st_mtim.tv_nsec;
 }
 
-// Kernel-side copying until the end of the source; false when it stopped short for any reason,
-// with both file offsets where it stopped, for the loop to go on from there.
+bool stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load();
+}
+
+enum class KernelCopy { done, stoppedShort, stopped };
+
+// Kernel-side copying until the end of the source; stoppedShort when it stopped short for any
+// reason, with both file offsets where it stopped, for the loop to go on from there.
 template <typename Step>
-bool copiedInKernel(int in, int out, std::uint64_t& bytes, Step step) {
+KernelCopy copiedInKernel(int in, int out, std::uint64_t& bytes, const std::atomic<bool>* stop,
+                          Step step) {
     for (;;) {
+        if (stopped(stop))
+            return KernelCopy::stopped;
         const ssize_t moved = step(in, out);
         if (moved == 0)
-            return true;
+            return KernelCopy::done;
         if (moved < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return KernelCopy::stoppedShort;
         }
         bytes += static_cast<std::uint64_t>(moved);
     }
 }
 
-FileCopyResult copyByLoop(int in, int out, FileCopyResult result) {
+FileCopyResult copyByLoop(int in, int out, FileCopyResult result, const std::atomic<bool>* stop) {
     std::string buffer(piece, '\0');
     for (;;) {
+        if (stopped(stop))
+            return {Failure::stopped, 0};
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got == 0)
             return result;
@@ -92,7 +104,8 @@ FileCopyResult copyByLoop(int in, int out, FileCopyResult result) {
 
 } // namespace
 
-FileCopyResult copyFile(const std::string& source, const std::string& target) {
+FileCopyResult copyFile(const std::string& source, const std::string& target,
+                        const std::atomic<bool>* stop) {
     if (source.find('\0') != std::string::npos)
         return {Failure::source, ENOENT};
     // Not blocking: a named pipe in the folder must not hang the run.
@@ -110,15 +123,17 @@ FileCopyResult copyFile(const std::string& source, const std::string& target) {
         return {Failure::target, code};
     const int out = static_cast<int>(copy.handle());
     FileCopyResult result{Failure::none, 0, true, 0};
-    const bool inKernel =
-        copiedInKernel(in.fd, out, result.bytes,
-                       [](int from, int to) {
-                           return ::copy_file_range(from, nullptr, to, nullptr, piece, 0);
-                       }) ||
-        copiedInKernel(in.fd, out, result.bytes,
-                       [](int from, int to) { return ::sendfile(to, from, nullptr, piece); });
-    if (!inKernel) {
-        result = copyByLoop(in.fd, out, result);
+    KernelCopy inKernel = copiedInKernel(in.fd, out, result.bytes, stop, [](int from, int to) {
+        return ::copy_file_range(from, nullptr, to, nullptr, piece, 0);
+    });
+    if (inKernel == KernelCopy::stoppedShort)
+        inKernel = copiedInKernel(in.fd, out, result.bytes, stop, [](int from, int to) {
+            return ::sendfile(to, from, nullptr, piece);
+        });
+    if (inKernel == KernelCopy::stopped)
+        return {Failure::stopped, 0};
+    if (inKernel == KernelCopy::stoppedShort) {
+        result = copyByLoop(in.fd, out, result, stop);
         if (result.failure != Failure::none)
             return result;
     }

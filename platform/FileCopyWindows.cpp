@@ -44,7 +44,8 @@ bool sameFile(const BY_HANDLE_FILE_INFORMATION& source, const std::string& targe
 
 } // namespace
 
-FileCopyResult copyFile(const std::string& source, const std::string& target) {
+FileCopyResult copyFile(const std::string& source, const std::string& target,
+                        const std::atomic<bool>* stop) {
     const std::wstring name = systemPath(source);
     if (name.empty())
         return {Failure::source, ERROR_INVALID_NAME};
@@ -64,6 +65,8 @@ FileCopyResult copyFile(const std::string& source, const std::string& target) {
     FileCopyResult result{Failure::none, 0, true, 0};
     std::string buffer(1 << 20, '\0');
     for (;;) {
+        if (stop && stop->load())
+            return {Failure::stopped, 0};
         DWORD got = 0;
         if (!::ReadFile(in.handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
             return {Failure::source, lastError()};

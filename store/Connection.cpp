@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sqlite3.h>
 
 namespace palvo {
@@ -16,6 +17,11 @@ namespace palvo {
 namespace {
 
 constexpr std::int64_t mappedBytes = std::int64_t{1} << 40;
+
+// The pause between two tries for a lock, in milliseconds. A try costs next to nothing and holds
+// no lock; a client that commits back to back leaves the lock free only for moments, and a
+// longer pause would mostly miss them.
+constexpr int pauseMs = 1;
 
 } // namespace
 
@@ -27,15 +33,28 @@ Connection::~Connection() {
     close();
 }
 
-void Connection::open(const std::string& path) {
+// The engine's busy handler: asked again and again for the same lock, attempts counting from 0.
+int Connection::waitForLock(void* opened, int attempts) noexcept {
+    auto& connection = *static_cast<Connection*>(opened);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0)
+        connection.waitBegan_ = now;
+    if (connection.stopped_.load() || now - connection.waitBegan_ >= connection.lockWait_)
+        return 0;
+    sqlite3_sleep(pauseMs);
+    return 1;
+}
+
+void Connection::open(const std::string& path, std::chrono::milliseconds lockWait) {
     close();
+    lockWait_ = lockWait;
     // The engine would wait forever for a writer to open a FIFO, and takes a folder for a file
     // it fails to read only later: anything but a regular file (or a link to one) fails here,
     // as a file the engine cannot open. A missing file is left to the engine.
     std::error_code unknown;
     const auto status = std::filesystem::status(path, unknown);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw DatabaseError(sqlite3_errstr(SQLITE_CANTOPEN));
+        throw DatabaseError(sqlite3_errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN);
     // An engine built to take URI file names (Debian's is) reads a name that begins with
     // "file:" as an address with options; "./" in front keeps such a relative path a file name.
     const std::string file = platform::engineFileName(path);
@@ -45,18 +64,19 @@ void Connection::open(const std::string& path) {
         sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<sqlite3, Closer> candidate(raw);
     if (!raw)
-        throw DatabaseError(sqlite3_errstr(opened));
+        throw DatabaseError(sqlite3_errstr(opened), opened);
     if (opened != SQLITE_OK)
         raiseEngineError(raw);
     sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_handler(raw, &Connection::waitForLock, this);
     // The store's pages are read from the system's file cache through a mapping instead of
     // being copied into the engine's own cache one read at a time; the engine caps the size at
     // what it was built for and reads the rest as before. Mapped read-only: nothing can write.
     Statement(raw, "PRAGMA mmap_size = " + std::to_string(mappedBytes)).step();
 
     // The engine reads the schema lazily; doing it now makes a file of another kind or a store
-    // locked against readers fail the open instead of the first selection. There is no busy
-    // timeout, so a lock fails at once. The statement ends before we return: no lock is kept.
+    // locked against readers fail the open instead of the first selection. The statement ends
+    // before we return: no lock is kept.
     Statement(raw, "SELECT count(*) FROM sqlite_master").step();
     handle_ = std::move(candidate);
 }
@@ -69,16 +89,23 @@ void Connection::execute(const std::string& sql) {
 
 void Connection::executeForEach(const std::string& sql, const std::vector<std::int64_t>& values) {
     Statement statement(handle(), sql);
-    Transaction transaction(handle());
+    // Inside a transaction already (a snapshot's), the statements are part of it.
+    std::optional<Transaction> transaction;
+    if (sqlite3_get_autocommit(handle()))
+        transaction.emplace(handle());
     for (const std::int64_t value : values) {
         statement.bindInteger(1, value);
         statement.step();
         statement.reset();
     }
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
 }
 
 void Connection::interrupt() noexcept {
+    // The engine's own wait for a lock does not look at its interruption: the busy handler
+    // looks at ours.
+    stopped_.store(true);
     if (sqlite3* db = handle_.get())
         sqlite3_interrupt(db);
 }

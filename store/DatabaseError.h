@@ -10,7 +10,14 @@ namespace palvo {
 
 class DatabaseError : public Error {
 public:
-    explicit DatabaseError(const std::string& message) : Error(message) {}
+    // code: the engine's primary result code, where it gave one.
+    explicit DatabaseError(const std::string& message, int code = 0)
+        : Error(message), code_(code) {}
+
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
 };
 
 } // namespace palvo

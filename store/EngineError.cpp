@@ -7,7 +7,7 @@
 namespace palvo {
 
 void raiseEngineError(sqlite3* db) {
-    throw DatabaseError(sqlite3_errmsg(db));
+    throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db));
 }
 
 } // namespace palvo

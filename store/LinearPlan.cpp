@@ -4,12 +4,17 @@
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/LikeText.h"
+#include "store/LinearPlanShared.h"
 #include "store/MessageStore.h"
+#include "store/ReadSnapshot.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace palvo {
+
+using linearplan::fingerprintOf;
+using linearplan::integerOf;
+using linearplan::isCorrupt;
 
 namespace {
 
@@ -22,6 +27,9 @@ const std::string& groupKey(std::string& key, std::string_view attachmentGroup,
     return key;
 }
 
+const char* const planTable = "CREATE TEMP TABLE IF NOT EXISTS PalvoLinearPlan "
+                              "(Position INTEGER PRIMARY KEY, RowKey INTEGER NOT NULL)";
+
 bool hasTextAffinity(std::string_view declaredType) {
     const std::string type = foldedAscii(declaredType);
     if (type.find("int") != std::string::npos)
@@ -30,24 +38,11 @@ bool hasTextAffinity(std::string_view declaredType) {
            type.find("text") != std::string::npos;
 }
 
-std::int64_t integerOf(std::string_view text) {
-    std::int64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
 // The columns a page reads from a message row; a store that lacks one of them is read whole, so
 // that the missing column is named where the page first reads it.
 constexpr const char* pageColumns[] = {"contactnumber", "timestampunixtime", "direction",
                                        "payload",       "attachmentgroup",   "filename",
                                        "serverid"};
-
-std::string storedNumbersIn(std::size_t count) {
-    std::string list = "ContactNumber COLLATE BINARY IN (?1";
-    for (std::size_t i = 2; i <= count; ++i)
-        list += ", ?" + std::to_string(i);
-    return list + ")";
-}
 
 } // namespace
 
@@ -57,19 +52,26 @@ std::unique_ptr<LinearPlan> LinearPlan::build(Connection& connection) {
         if (!plan->readable())
             return nullptr;
         plan->byIndex_ = plan->selectsByIndex();
-        if (plan->byIndex_) {
-            const Pass pass = plan->readRows();
-            if (pass == Pass::unanswerable)
-                return nullptr;
-            if (pass == Pass::read)
-                return plan;
-            // A blob equals no text: only the plan of rowids finds it as LIKE does.
-            plan->byIndex_ = false;
-            plan->rowsByContact_.clear();
-            plan->groupSizes_.clear();
+        // Made before any snapshot: inside one, an error of the engine's on a damaged table
+        // can leave the schema unreadable until the transaction ends.
+        connection.execute(planTable);
+        Pass pass = Pass::unanswerable;
+        {
+            // Only the pass itself in the snapshot: the plan of rowids is made without the lock.
+            const ReadSnapshot snapshot(connection);
+            plan->passVersion_ = snapshot.version();
+            pass = plan->readRows();
+            if (pass == Pass::needsPlan) {
+                plan->byIndex_ = false;
+                plan->rowsByContact_.clear();
+                plan->groupSizes_.clear();
+                pass = plan->readRows();
+            }
         }
-        if (!plan->planRows())
+        if (pass != Pass::read)
             return nullptr;
+        if (!plan->byIndex_)
+            plan->planRows();
     } catch (const DatabaseError&) {
         return nullptr;
     }
@@ -179,22 +181,33 @@ bool LinearPlan::countGroupRow(const Selection& row, const std::string& contactK
 
 // The first pass reads the table itself, never an index, so that a damaged index hides no row
 // from it; for the plan of rowids it sorts as the message selection does (the engine's order
-// of values of mixed kinds and the column's collation; equal time stamps in rowid order).
+// of values of mixed kinds and the column's collation; equal time stamps in rowid order). Read
+// in the table's own order, the rowids ascend: where they do not, the table is damaged, and
+// only the plan of rowids finds the rows by the rowids the pass read (an index look-up may
+// lead to another row of the same rowid unseen).
 LinearPlan::Pass LinearPlan::readRows() {
-    std::string sql = "SELECT rowid AS RowKey, ContactNumber, AttachmentGroup, "
-                      "typeof(ContactNumber) AS ContactType, typeof(AttachmentGroup) AS GroupType "
-                      "FROM MessageEntities NOT INDEXED";
+    std::string sql = "SELECT rowid AS RowKey, ContactNumber, TimeStampUnixTime, AttachmentGroup, "
+                      "typeof(ContactNumber) AS ContactType, typeof(TimeStampUnixTime) AS "
+                      "StampType, typeof(AttachmentGroup) AS GroupType FROM MessageEntities "
+                      "NOT INDEXED";
     if (!byIndex_)
         sql += " ORDER BY TimeStampUnixTime, rowid";
+    std::int64_t previous = 0;
+    bool any = false;
     for (Selection row(connection_, sql); !row.eof(); row.next()) {
+        const std::int64_t rowid = integerOf(row.asTextView("RowKey"));
+        if (byIndex_ && any && rowid <= previous)
+            return Pass::needsPlan;
+        previous = rowid;
+        any = true;
         const std::string_view contact = row.asTextView("ContactNumber");
         if (contact.empty()) // a NULL or empty contact is never asked for
             continue;
         if (row.asTextView("ContactType") == "blob") {
             if (!blobsMatch_)
                 continue;
-            if (byIndex_)
-                return Pass::blobContact;
+            if (byIndex_) // a blob equals no text: only the plan of rowids finds it as LIKE does
+                return Pass::needsPlan;
         }
         const std::optional<std::string> contactKey = keyOf(contact);
         if (!contactKey)
@@ -203,22 +216,18 @@ LinearPlan::Pass LinearPlan::readRows() {
         if (byIndex_ && std::find(rows.storedNumbers.begin(), rows.storedNumbers.end(), contact) ==
                             rows.storedNumbers.end())
             rows.storedNumbers.emplace_back(contact);
-        rows.rowids.push_back(integerOf(row.asTextView("RowKey")));
+        rows.rowids.push_back(rowid);
+        rows.fingerprints.push_back(fingerprintOf(row));
         if (!countGroupRow(row, *contactKey))
             return Pass::unanswerable;
     }
     return Pass::read;
 }
 
-bool LinearPlan::planRows() {
-    if (readRows() != Pass::read)
-        return false;
-
-    // The plan lists every contact's rowids in message order, one contact after the other, so
-    // that a contact's rows come from one statement walking a range of it. It lives in the
-    // connection's TEMP database, never in the store.
-    connection_.execute("CREATE TEMP TABLE IF NOT EXISTS PalvoLinearPlan "
-                        "(Position INTEGER PRIMARY KEY, RowKey INTEGER NOT NULL)");
+// The plan lists every contact's rowids in message order, one contact after the other, so that
+// a contact's rows come from one statement walking a range of it. It lives in the connection's
+// TEMP database, never in the store.
+void LinearPlan::planRows() {
     std::vector<std::int64_t> plan;
     std::int64_t position = 1;
     for (auto& [contactKey, rows] : rowsByContact_) {
@@ -229,71 +238,35 @@ bool LinearPlan::planRows() {
         plan.insert(plan.end(), rows.rowids.begin(), rows.rowids.end());
         std::vector<std::int64_t>().swap(rows.rowids);
     }
-    connection_.execute("DELETE FROM temp.PalvoLinearPlan");
-    connection_.executeForEach("INSERT INTO temp.PalvoLinearPlan (RowKey) VALUES (?1)", plan);
-    return true;
+    fillPlan(plan);
+    std::sort(plan.begin(), plan.end());
+    planFindsEveryRow_ = std::adjacent_find(plan.begin(), plan.end()) == plan.end() &&
+                         lookUpsFindEveryRow(static_cast<std::int64_t>(plan.size()));
 }
 
-// A damaged index can lack some of a contact's rows or hold rows that are not the contact's:
-// it serves a conversation only when it finds exactly the rowids that the table holds. An
-// index the engine cannot read serves none.
-bool LinearPlan::indexAgrees(const Rows& rows) const {
-    std::vector<std::int64_t> found;
+// Whether a look-up finds a row by each rowid of the plan, where the pass read each rowid once:
+// then each finds the row the pass read under it, and the plan reads what the table holds, as
+// long as the store stays as the pass found it. One statement over the whole plan costs less
+// than a check of every conversation before its page.
+bool LinearPlan::lookUpsFindEveryRow(std::int64_t planned) {
     try {
-        for (Selection row(connection_,
-                           "SELECT rowid AS RowKey FROM MessageEntities WHERE " +
-                               storedNumbersIn(rows.storedNumbers.size()),
-                           rows.storedNumbers);
-             !row.eof(); row.next())
-            found.push_back(integerOf(row.asTextView("RowKey")));
-    } catch (const DatabaseError&) {
-        return false;
+        const ReadSnapshot snapshot(connection_);
+        if (snapshot.version() != passVersion_)
+            return false;
+        const Selection found(connection_,
+                              "SELECT count(*) AS Found FROM temp.PalvoLinearPlan AS Plan CROSS "
+                              "JOIN MessageEntities AS Message ON Message.rowid = Plan.RowKey");
+        return integerOf(found.asTextView("Found")) == planned;
+    } catch (const DatabaseError& error) {
+        if (!isCorrupt(error))
+            throw;
     }
-    std::sort(found.begin(), found.end());
-    return found == rows.rowids;
+    return false;
 }
 
-std::unique_ptr<Selection> LinearPlan::planRange(std::int64_t first, std::int64_t last,
-                                                 const char* order) const {
-    return std::make_unique<Selection>(
-        connection_,
-        "SELECT " + messageColumns_ +
-            " FROM temp.PalvoLinearPlan AS Plan CROSS JOIN MessageEntities AS Message ON "
-            "Message.rowid = Plan.RowKey WHERE Plan.Position BETWEEN ?1 AND ?2 ORDER BY " +
-            order,
-        std::vector<std::string>{std::to_string(first), std::to_string(last)});
-}
-
-// A conversation the index does not serve: its rows as the table's first pass found them, by
-// rowid. A row the client deleted since is left out; one it changed is read as it is now.
-std::unique_ptr<Selection> LinearPlan::fromTable(const Rows& rows) {
-    connection_.execute("CREATE TEMP TABLE IF NOT EXISTS PalvoLinearPlan "
-                        "(Position INTEGER PRIMARY KEY, RowKey INTEGER NOT NULL)");
+void LinearPlan::fillPlan(const std::vector<std::int64_t>& rowids) {
     connection_.execute("DELETE FROM temp.PalvoLinearPlan");
-    connection_.executeForEach("INSERT INTO temp.PalvoLinearPlan (RowKey) VALUES (?1)",
-                               rows.rowids);
-    return planRange(1, static_cast<std::int64_t>(rows.rowids.size()),
-                     "Message.TimeStampUnixTime, Message.rowid");
-}
-
-std::unique_ptr<Selection> LinearPlan::messagesOf(const std::string& contactNumber) {
-    const std::optional<std::string> key = patternKeyOf(contactNumber);
-    if (!key)
-        return std::make_unique<MessageSelection>(connection_, contactNumber);
-    const auto found = rowsByContact_.find(*key);
-    if (found == rowsByContact_.end())
-        return nullptr;
-    const Rows& rows = found->second;
-    if (!byIndex_)
-        return planRange(rows.first, rows.last, "Plan.Position");
-    if (!indexAgrees(rows))
-        return fromTable(rows);
-    // COLLATE BINARY: the column's own collation (RTRIM, NOCASE) would find other values.
-    return std::make_unique<Selection>(
-        connection_,
-        "SELECT " + messageColumns_ + " FROM MessageEntities AS Message WHERE " +
-            storedNumbersIn(rows.storedNumbers.size()) + " ORDER BY TimeStampUnixTime, rowid",
-        rows.storedNumbers);
+    connection_.executeForEach("INSERT INTO temp.PalvoLinearPlan (RowKey) VALUES (?1)", rowids);
 }
 
 std::int64_t LinearPlan::groupSize(std::string_view attachmentGroup,
@@ -304,13 +277,20 @@ std::int64_t LinearPlan::groupSize(std::string_view attachmentGroup,
         return lastGroup_.size;
     const std::optional<std::string> group = patternKeyOf(attachmentGroup);
     const std::optional<std::string> contact = patternKeyOf(contactNumber);
-    if (!group || !contact)
+    if (!group || !contact || (countingGroups_ && (!countsAnswer_ || *contact != currentKey_)))
         return GroupSelection(connection_, attachmentGroup, contactNumber).rowCount();
-    const auto found = groupSizes_.find(groupKey(groupKeyBuffer_, *group, *contact));
+    std::int64_t size = 0;
+    if (countingGroups_) {
+        const auto found = groupCounts_.find(*group);
+        size = found == groupCounts_.end() ? 0 : found->second;
+    } else {
+        const auto found = groupSizes_.find(groupKey(groupKeyBuffer_, *group, *contact));
+        size = found == groupSizes_.end() ? 0 : found->second;
+    }
     lastGroup_.attachmentGroup.assign(attachmentGroup);
     lastGroup_.contactNumber.assign(contactNumber);
-    lastGroup_.size = found == groupSizes_.end() ? 0 : found->second;
-    return lastGroup_.size;
+    lastGroup_.size = size;
+    return size;
 }
 
 } // namespace palvo

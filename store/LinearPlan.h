@@ -13,9 +13,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace palvo {
+
+class ReadSnapshot;
 
 class LinearPlan : public MessageRows {
 public:
@@ -26,10 +29,18 @@ public:
     static std::unique_ptr<LinearPlan> build(Connection& connection);
 
     // A contact's message rows with all their columns, in ascending order of TimeStampUnixTime;
-    // nothing when the contact has none.
+    // nothing when the contact had none at the first pass. The rows and the sizes of their
+    // groups come from one snapshot of the store, which lasts as long as the selection. Read
+    // the plan's way only when that finds each row the first pass found, as the first pass
+    // read its contact number and time stamp (or, where the client has written since, as it
+    // finds it now); otherwise read through the message selection, which must then agree with
+    // the first pass unless the client has written: a table that reads differently by rowid
+    // and by scan ends the run with "database disk image is malformed". One at a time: the
+    // selection ends its snapshot, so it must be gone before the next contact is asked for.
     std::unique_ptr<Selection> messagesOf(const std::string& contactNumber) override;
 
-    // The number of rows of a contact in an attachment group.
+    // The number of rows of a contact in an attachment group, as the snapshot of the contact's
+    // rows holds them.
     std::int64_t groupSize(std::string_view attachmentGroup,
                            std::string_view contactNumber) override;
 
@@ -39,26 +50,39 @@ private:
     // a plan of rowids in the TEMP database.
     struct Rows {
         std::vector<std::string> storedNumbers;
-        // In the order of the table's first pass (ascending where the index serves); moved to
-        // the plan of rowids where it does not.
+        // Ascending where the index serves (as the table holds them); moved to the plan of
+        // rowids where it does not.
         std::vector<std::int64_t> rowids;
+        // Each row's contact number and time stamp as the first pass read them, in the order
+        // of rowids or of the plan.
+        std::vector<std::uint64_t> fingerprints;
         std::int64_t first = 0;
         std::int64_t last = 0;
     };
-    enum class Pass { read, blobContact, unanswerable };
+    enum class Pass { read, needsPlan, unanswerable };
+    // Rows as a check found them: each one's rowid (or position in a plan) and fingerprint.
+    using Found = std::vector<std::pair<std::int64_t, std::uint64_t>>;
 
     explicit LinearPlan(Connection& connection) : connection_(connection) {}
     bool readable();
     bool selectsByIndex() const;
     Pass readRows();
     bool countGroupRow(const Selection& row, const std::string& contactKey);
-    bool planRows();
+    std::string checkedColumns() const;
+    void planRows();
+    bool lookUpsFindEveryRow(std::int64_t planned);
     std::optional<std::string> keyOf(std::string_view value);
     std::optional<std::string> patternKeyOf(std::string_view value);
-    bool indexAgrees(const Rows& rows) const;
-    std::unique_ptr<Selection> fromTable(const Rows& rows);
-    std::unique_ptr<Selection> planRange(std::int64_t first, std::int64_t last,
-                                         const char* order) const;
+    Found check(const std::string& sql, std::vector<std::string> parameters = {});
+    std::optional<Found> checkUnlessCorrupt(const std::string& sql,
+                                            std::vector<std::string> parameters = {});
+    void fillPlan(const std::vector<std::int64_t>& rowids);
+    Found firstPassByRowid(const Rows& rows) const;
+    bool lacksOnlyChangedRows(const Found& found, const Rows& rows);
+    void renew(std::unique_ptr<ReadSnapshot>& snapshot, bool& unchanged);
+    std::unique_ptr<Selection> plainRows(std::unique_ptr<ReadSnapshot> snapshot,
+                                         const std::string& contactNumber, const Rows& rows,
+                                         bool unchanged);
 
     Connection& connection_;
     bool textContactColumn_ = false;
@@ -66,11 +90,22 @@ private:
     bool blobsMatch_ = false; // whether the engine's LIKE finds a value stored as a blob
     std::int64_t likePatternLimit_ = 0;
     bool byIndex_ = false;
+    std::int64_t passVersion_ = 0; // the store's data version at the first pass
+    bool planFindsEveryRow_ = false;
     std::unordered_map<std::string, Rows> rowsByContact_;
+    // Every group's rows by the key of the group and the contact, as the first pass counted
+    // them.
     std::unordered_map<std::string, std::int64_t> groupSizes_;
     std::string groupKeyBuffer_;
-    // The group asked for last, answered by the plan (a selection's answer is never kept);
-    // its texts keep their storage from one group to the next.
+    // Where the client has written since the first pass, the groups of the contact whose rows
+    // were asked for last, counted in their snapshot; countsAnswer_ is false when a group's key
+    // was not known for certain.
+    bool countingGroups_ = false;
+    std::string currentKey_;
+    std::unordered_map<std::string, std::int64_t> groupCounts_;
+    bool countsAnswer_ = false;
+    // The group asked for last (a selection's answer is never kept); its texts keep their
+    // storage from one group to the next.
     struct GroupAnswer {
         std::string attachmentGroup;
         std::string contactNumber;

@@ -30,11 +30,12 @@ ConversationSelection::ConversationSelection(Connection& connection)
     : Selection(connection, "SELECT * FROM ConversationEntities") {
 }
 
+const char* const messagesOfContactSql =
+    "SELECT * FROM MessageEntities WHERE ContactNumber LIKE ?1 ESCAPE '\\' "
+    "ORDER BY TimeStampUnixTime";
+
 MessageSelection::MessageSelection(Connection& connection, std::string_view contactNumber)
-    : Selection(connection,
-                "SELECT * FROM MessageEntities WHERE ContactNumber LIKE ?1 ESCAPE '\\' "
-                "ORDER BY TimeStampUnixTime",
-                {likeLiteral(contactNumber)}) {
+    : Selection(connection, messagesOfContactSql, {likeLiteral(contactNumber)}) {
 }
 
 GroupSelection::GroupSelection(Connection& connection, std::string_view attachmentGroup,

@@ -21,6 +21,9 @@ public:
     explicit ConversationSelection(Connection& connection);
 };
 
+// The statement of a message selection: one contact's rows, the contact's pattern bound as ?1.
+extern const char* const messagesOfContactSql;
+
 // One contact's message rows in ascending order of TimeStampUnixTime.
 class MessageSelection : public Selection {
 public:

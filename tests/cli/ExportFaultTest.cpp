@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -273,25 +274,29 @@ INSTANTIATE_TEST_SUITE_P(
 // --- A client writing during the export ------------------------------------------------------
 
 const int conversationCount = 2000;
+const int messageCount = 40000;
 
-std::string manyConversations(bool wal) {
+std::string manyConversations(bool wal, int conversations = conversationCount,
+                              int messages = messageCount) {
     return std::string(wal ? "PRAGMA journal_mode = WAL;" : "") +
            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-           std::to_string(conversationCount) +
+           std::to_string(conversations) +
            ") INSERT INTO ConversationEntities (ContactNumber) SELECT 'c' || i FROM n;"
-           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
-           "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(messages) +
+           ") INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
            "AttachmentGroup) SELECT 'c' || (i % " +
-           std::to_string(conversationCount) +
+           std::to_string(conversations) +
            " + 1), 1709283600000 + i, i % 2, 'Melding ' || i, CASE WHEN i % 5 = 0 THEN 'g' || "
            "(i % 3) END FROM n;";
 }
 
 // The client: one sqlite3 shell that keeps the store open, as the client does, and commits a
-// change of every kind, one commit after the other with a busy timeout of 5 s, until it is
-// stopped; it exits 1 the first time a commit fails. (A connection that is the last to close a
-// WAL store checkpoints and removes the log under an exclusive lock, which a reader opening
-// just then meets; the client closes its store only when it quits.)
+// change of every kind every 10 ms or so with a busy timeout of 5 s, until it is stopped; it
+// exits 1 the first time a commit fails. (Back to back, with no pause at all, its commits would
+// leave a reader in rollback-journal mode one conversation per commit.) (A connection that is the
+// last to close a WAL store checkpoints and removes the log under an exclusive lock, which a reader
+// opening just then meets; the client closes its store only when it quits.)
 pid_t startClient(const Folders& folders) {
     const pid_t client = ::fork();
     if (client == 0) {
@@ -302,7 +307,7 @@ pid_t startClient(const Folders& folders) {
                  "Payload, AttachmentGroup) VALUES ('c' || (abs(random()) % 2000 + 1), 1, 0, "
                  "'ny', 'g1'); DELETE FROM MessageEntities WHERE rowid = abs(random()) % 40000; "
                  "UPDATE MessageEntities SET ContactNumber = 'c' || (abs(random()) % 2000 + 1) "
-                 "WHERE rowid = abs(random()) % 40000; COMMIT;\"; done; } | "
+                 "WHERE rowid = abs(random()) % 40000; COMMIT;\"; sleep 0.01; done; } | "
                  "sqlite3 -bail \"$1\" >/dev/null",
                  "sh", folders.storeFile().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -311,12 +316,53 @@ pid_t startClient(const Folders& folders) {
     return client;
 }
 
+pid_t startWriter(const Folders& folders, const char* interval) {
+    const std::string out = (folders.streams.path() / "writer").string();
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::execl(PALVO_CLIENT_WRITER, PALVO_CLIENT_WRITER, "--interval", interval,
+                folders.storeFile().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return writer;
+}
+
+// Stops the client stand-in; its figures, as it prints them.
+struct WriterFigures {
+    int status = -1;
+    long commits = -1;
+    long failed = -1;
+    double longestWaitMs = -1;
+};
+
+WriterFigures stopWriter(pid_t writer, const Folders& folders) {
+    ::kill(writer, SIGTERM);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    WriterFigures figures;
+    figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::sscanf(readFile(folders.streams.path() / "writer").c_str(),
+                "commits %ld  failed %ld  longest wait %lf ms", &figures.commits, &figures.failed,
+                &figures.longestWaitMs);
+    return figures;
+}
+
+void expectEveryPage(const Finished& finished, const Folders& folders, int conversations,
+                     int messages) {
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.err, "");
+    EXPECT_EQ(finished.out, "Samtaler: " + std::to_string(conversations) + "  Meldinger: " +
+                                std::to_string(messages) + "  Filer: 0  Filer på server: 0\n");
+    EXPECT_EQ(pagesIn(folders).size(), static_cast<std::size_t>(conversations));
+}
+
 class ClientWritingDuringExport : public ::testing::TestWithParam<bool> {};
 
-// In WAL mode the export reads past the client's commits. In rollback-journal mode it never
-// waits for a lock, so a commit it meets between two pages can end it at once with "database is
-// locked"; the client, holding its lock only to commit, never waits for long. No page is torn.
-TEST_P(ClientWritingDuringExport, clientNeverFails_everyPageIsWhole) {
+// A client that commits changes of every kind in quick succession: the export waits for each
+// commit it meets (in rollback-journal mode; in WAL mode the commits keep no reader out) and ends
+// with every page, whole; the client, holding its lock only to commit, never fails.
+TEST_P(ClientWritingDuringExport, exportEndsWithEveryPage_clientNeverFails) {
     const bool wal = GetParam();
     Folders folders;
     writeStore(folders, manyConversations(wal));
@@ -329,25 +375,93 @@ TEST_P(ClientWritingDuringExport, clientNeverFails_everyPageIsWhole) {
     ::waitpid(client, &clientStatus, 0);
 
     EXPECT_TRUE(WIFSIGNALED(clientStatus)) << "the client's commit failed";
-    const std::set<std::string> pages = pagesIn(folders);
-    if (wal || finished.status == 0) {
-        EXPECT_EQ(finished.status, 0);
-        EXPECT_EQ(finished.err, "");
-        EXPECT_EQ(pages.size(), static_cast<std::size_t>(conversationCount));
-    } else {
-        // Met while opening the store, or at a later statement.
-        const std::set<std::string> locked = {
-            withStore("palvo-export: cannot open the store \"{store}\": database is locked\n",
-                      folders),
-            "palvo-export: database is locked.\n"};
-        EXPECT_EQ(finished.status, 1);
-        EXPECT_TRUE(locked.contains(finished.err)) << finished.err;
-        EXPECT_LT(pages.size(), static_cast<std::size_t>(conversationCount));
-    }
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.err, "");
+    EXPECT_EQ(pagesIn(folders).size(), static_cast<std::size_t>(conversationCount));
 }
 
 INSTANTIATE_TEST_SUITE_P(JournalModes, ClientWritingDuringExport, ::testing::Bool(),
                          [](const auto& mode) { return mode.param ? "wal" : "rollback"; });
+
+struct CadenceCase {
+    const char* name;
+    bool wal;
+    const char* interval;                // the client stand-in's, in ms
+    std::chrono::milliseconds exporting; // exports follow one another for this long
+};
+
+void PrintTo(const CadenceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ClientCommittingAtItsPace : public ::testing::TestWithParam<CadenceCase> {};
+
+// A client that keeps the store open and commits now and then, as the real one does: every
+// export ends with every page, no commit of the client fails, and none waits for more than a
+// moment, the export holding the read lock only while it reads.
+TEST_P(ClientCommittingAtItsPace, everyExportEndsWithEveryPage_theClientNeverWaitsLong) {
+    const CadenceCase& c = GetParam();
+    Folders folders;
+    // Smaller than the others: the first pass, the export's one long read, stays well below the
+    // client's bound also in a sanitizer's build.
+    const int conversations = 1000;
+    const int messages = 10000;
+    writeStore(folders, manyConversations(c.wal, conversations, messages));
+    const pid_t writer = startWriter(folders, c.interval);
+    std::this_thread::sleep_for(50ms);
+
+    const auto end = std::chrono::steady_clock::now() + c.exporting;
+    do {
+        fs::remove_all(folders.exportFolder());
+        expectEveryPage(finish(start(folders), folders), folders, conversations, messages);
+    } while (!HasFailure() && std::chrono::steady_clock::now() < end);
+    const WriterFigures figures = stopWriter(writer, folders);
+
+    EXPECT_EQ(figures.status, 0);
+    EXPECT_GT(figures.commits, 0);
+    EXPECT_EQ(figures.failed, 0);
+    EXPECT_LE(figures.longestWaitMs, 400.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cadences, ClientCommittingAtItsPace,
+    ::testing::Values(CadenceCase{"rollbackEvery50ms", false, "50", 1500ms},
+                      CadenceCase{"rollbackAtHalfASecondToThree", false, "500-3000", 5000ms},
+                      CadenceCase{"walEvery50ms", true, "50", 1500ms},
+                      CadenceCase{"walAtHalfASecondToThree", true, "500-3000", 5000ms}),
+    test::caseName);
+
+// A client that took the store's exclusive lock and keeps it (a commit that hangs): the export
+// waits for it a few seconds, then ends with the engine's words, leaving no page.
+TEST(ClientHoldingItsLock, exportWaitsThenEndsWithDatabaseIsLocked) {
+    Folders folders;
+    writeStore(folders, std::string(threeConversations) + threeHundredMessages);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        test::FixtureStore client(folders.storeFile());
+        client.run("BEGIN EXCLUSIVE");
+        [[maybe_unused]] const auto written = ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    const Finished finished = finish(start(folders), folders);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err,
+              withStore("palvo-export: cannot open the store \"{store}\": database is locked\n",
+                        folders));
+    EXPECT_FALSE(fs::exists(folders.exportFolder()));
+}
 
 // --- Killed half way -------------------------------------------------------------------------
 

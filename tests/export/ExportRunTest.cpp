@@ -292,7 +292,12 @@ std::vector<NameCase> nameCases() {
             "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES ('1', '" +
                 longName + "');",
             {"(1) " + std::string(247, 'a') + ".htm"}},
-    };
+        // The third title's own name is the next copy of the first: the fourth page skips it.
+        NameCase{"copyNameTakenByAnotherTitle",
+                 "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
+                 "ContactOrganization) VALUES ('1', 'A', ''), ('1', 'A', ''), ('1', 'A', ' (3)'), "
+                 "('1', 'A', '');",
+                 {"A  (1) .htm", "A  (1)  (2).htm", "A  (1)  (3).htm", "A  (1)  (4).htm"}}};
 #ifdef _WIN32
     // Longer names beyond ASCII: PageFileNameLengthTest (Wine's files lie on a Unix file system,
     // whose limit of 255 bytes is not that of Windows).

@@ -156,9 +156,9 @@ std::vector<std::string> paragraphs(const std::string& page) {
 class ClientWritingDuringRun : public ::testing::TestWithParam<bool> {};
 
 // Between two pages the run holds no lock, so a client in rollback-journal mode commits at once.
-// A conversation whose rows changed since the run began gets the rows the run found at its
-// start that are still there, as they are now; nothing fails.
-TEST_P(ClientWritingDuringRun, commitsBetweenPages_andPagesHoldTheRowsStillThere) {
+// A conversation whose rows changed since the run began is read as it is when its page is
+// made: a row deleted or moved away is left out, a row added is there; nothing fails.
+TEST_P(ClientWritingDuringRun, commitsBetweenPages_andPagesHoldTheRowsAsTheyAreThen) {
     const bool withIndex = GetParam();
     test::StoreFolder store(std::string(withIndex ? "" : "DROP INDEX MessageEntities_Contact;") +
                             "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2'), "
@@ -194,9 +194,9 @@ TEST_P(ClientWritingDuringRun, commitsBetweenPages_andPagesHoldTheRowsStillThere
     EXPECT_EQ(paragraphs(test::readFile(pages / "(1) .htm")),
               (std::vector<std::string>{"<p>en</p>"}));
     EXPECT_EQ(paragraphs(test::readFile(pages / "(2) .htm")),
-              (std::vector<std::string>{"<p>tre</p>"}));
+              (std::vector<std::string>{"<p>tre</p>", "<p>ny</p>"}));
     EXPECT_EQ(paragraphs(test::readFile(pages / "(3) .htm")),
-              (std::vector<std::string>{"<p>fire</p>", "<p>FEM</p>"}));
+              (std::vector<std::string>{"<p>fire</p>"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Plans, ClientWritingDuringRun, ::testing::Bool(),

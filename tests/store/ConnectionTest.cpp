@@ -8,6 +8,7 @@
 #include "tests/fixtures/CaseName.h"
 #include "tests/store/StoreTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -45,6 +46,9 @@ using palvo::test::TempFolder;
 using palvo::test::writeFile;
 
 using Texts = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+constexpr auto shortLockWait = 50ms;
 
 const char* const twoConversations =
     "INSERT INTO ConversationEntities (ContactNumber, ContactFirstName) "
@@ -213,7 +217,8 @@ void PrintTo(Hold hold, std::ostream* out) {
 
 class ReadersKeptOut : public testing::TestWithParam<Hold> {};
 
-TEST_P(ReadersKeptOut, openFailsAtOnceWithDatabaseIsLocked_opensOnceReleased) {
+// The wait for the lock is cut short here: what it does is LockWaitTest's.
+TEST_P(ReadersKeptOut, openFailsWithDatabaseIsLockedAfterTheWait_opensOnceReleased) {
     TempFolder folder;
     FixtureStore client(folder / storeName);
     client.run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('4711')");
@@ -230,7 +235,8 @@ TEST_P(ReadersKeptOut, openFailsAtOnceWithDatabaseIsLocked_opensOnceReleased) {
     }
     Connection connection;
 
-    EXPECT_EQ(databaseErrorOf([&] { connection.open(folder / storeName); }), "database is locked");
+    EXPECT_EQ(databaseErrorOf([&] { connection.open(folder / storeName, shortLockWait); }),
+              "database is locked");
     EXPECT_FALSE(connection.isOpen());
 
     otherReading.reset();
@@ -275,12 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
         return std::get<0>(test.param) + "Journal";
     });
 
-TEST(Lock, selectionMeetingAReadersLockFailsAtOnce_connectionStaysUsable) {
+TEST(Lock, selectionMeetingAReadersLockFailsAfterTheWait_connectionStaysUsable) {
     TempFolder folder;
     FixtureStore client(folder / storeName);
     client.run(twoConversations);
     Connection connection;
-    connection.open(folder / storeName);
+    connection.open(folder / storeName, shortLockWait);
     client.run("BEGIN EXCLUSIVE; INSERT INTO ConversationEntities (ContactNumber) "
                "VALUES ('4733')");
 
