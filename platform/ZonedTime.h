@@ -18,7 +18,8 @@ struct ZonedTime {
 
 // The local time of an instant (seconds since 1970-01-01 UTC; any whole second of a millisecond
 // time stamp) in the computer's time zone, with the daylight saving rules of that date as far
-// as the system knows them. The zone is read at the first call and kept for the run. Instants
+// as the system knows them. The zone is read at the first call; a change of the computer's zone
+// during a run is not followed. Instants
 // the system cannot convert (before 1601 or after 30827 on Windows; beyond the C library's range
 // elsewhere) come back as UTC with offset 0.
 ZonedTime zonedTimeOf(std::int64_t unixSeconds);
