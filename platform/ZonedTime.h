@@ -9,8 +9,7 @@
 namespace palvo::platform {
 
 struct ZonedTime {
-    // Date, time of day, weekday and day of the year; the other fields are as the system gives
-    // them.
+    // Date, time of day, weekday and day of the year; other fields as the system gives them.
     std::tm local;
     // Local time minus UTC at that instant, daylight saving included.
     std::int32_t utcOffsetSeconds;
@@ -18,9 +17,9 @@ struct ZonedTime {
 
 // The local time of an instant (seconds since 1970-01-01 UTC; any whole second of a millisecond
 // time stamp) in the computer's time zone, with the daylight saving rules of that date as far
-// as the system knows them. The zone is read at the first call and kept for the run. Instants
-// the system cannot convert (before 1601 or after 30827 on Windows; beyond the C library's range
-// elsewhere) come back as UTC with offset 0.
+// as the system knows them. The zone is read at the first call; a change of the computer's zone
+// during a run is not followed. Instants the system cannot convert (before 1601 or after 30827
+// on Windows; beyond the C library's range elsewhere) come back as UTC with offset 0.
 ZonedTime zonedTimeOf(std::int64_t unixSeconds);
 
 // A name of the computer's time zone for the reader, e.g. "Europe/Oslo" or, on Windows,
