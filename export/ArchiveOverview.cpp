@@ -15,7 +15,7 @@ constexpr const char* filterScript = R"(<script>
 (function () {
   var box = document.getElementById('filter');
   var count = document.getElementById('antall');
-  var rows = Array.prototype.slice.call(document.querySelectorAll('tr.samtale'));
+  var rows = Array.prototype.slice.call(document.querySelectorAll('li.samtale'));
   var texts = rows.map(function (row) {
     return row.querySelector('.tittel').textContent.toLowerCase();
   });
@@ -34,12 +34,32 @@ constexpr const char* filterScript = R"(<script>
 })();
 </script>)";
 
-void appendCell(std::string& line, const char* classes, const std::string& text) {
-    line += "<td class=\"";
-    line += classes;
-    line += "\">";
-    line += text;
-    line += "</td>";
+std::string countText(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A long conversation's parts: all of them while they are few, else the first and the last
+// three (the parts link to each other); a list of hundreds of links per row would make the
+// overview of thousands of conversations slow to open.
+void appendPartLinks(std::string& line, const ArchivedConversation& conversation) {
+    constexpr std::int32_t allUpTo = 12;
+    constexpr std::int32_t ends = 3;
+    line += " <span class=\"delene\">";
+    line += std::to_string(conversation.parts);
+    line += " deler:";
+    for (std::int32_t part = 1; part <= conversation.parts; ++part) {
+        if (conversation.parts > allUpTo && part == ends + 1) {
+            line += " &hellip;";
+            part = conversation.parts - ends;
+            continue;
+        }
+        line += " <a href=\"";
+        line += partLink(conversation.folder, part);
+        line += "\">";
+        line += std::to_string(part);
+        line += "</a>";
+    }
+    line += "</span>";
 }
 
 } // namespace
@@ -85,35 +105,33 @@ PageLines overviewPage(const std::vector<ArchivedConversation>& conversations,
               "placeholder=\"Filtrer p&aring; navn eller nummer\" "
               "aria-label=\"Filtrer p&aring; navn eller nummer\">");
     lines.add("<p id=\"antall\" class=\"omfang\" aria-live=\"polite\"></p>");
-    lines.add("<table class=\"samtaler\">");
-    lines.add("<thead><tr><th>Samtale</th><th class=\"tall\">Meldinger</th>"
-              "<th class=\"tall\">Vedlegg</th><th>F&oslash;rste</th><th>Siste</th>"
-              "<th>Deler</th></tr></thead>");
-    lines.add("<tbody>");
+    lines.add("<ol class=\"samtaler\">");
     for (const ArchivedConversation* conversation : order) {
-        std::string& line = lines.add("<tr class=\"samtale\"><td class=\"tittel\"><a href=\"");
+        std::string& line = lines.add("<li class=\"samtale\"><a class=\"tittel\" href=\"");
         line += partLink(conversation->folder, 1);
         line += "\">";
         appendHtmlEscaped(line, conversation->title);
-        line += "</a></td>";
-        appendCell(line, "tall",
-                   std::to_string(conversation->entries - conversation->attachments) +
-                       " meldinger");
-        appendCell(line, "tall", std::to_string(conversation->attachments) + " vedlegg");
-        appendCell(line, "dato", conversation->first ? clock.dateOf(*conversation->first) : "");
-        appendCell(line, "dato", conversation->last ? clock.dateOf(*conversation->last) : "");
-        line += "<td class=\"delene\">";
-        for (std::int32_t part = 1; part <= conversation->parts; ++part) {
-            line += "<a href=\"";
-            line += partLink(conversation->folder, part);
-            line += "\">";
-            line += std::to_string(part);
-            line += "</a>";
+        line += "</a> <span class=\"detaljer\">";
+        line +=
+            countText(conversation->entries - conversation->attachments, "melding", "meldinger");
+        line += ", ";
+        line += countText(conversation->attachments, "vedlegg", "vedlegg");
+        if (conversation->first) {
+            const std::string first = clock.dateOf(*conversation->first);
+            const std::string last = clock.dateOf(*conversation->last);
+            line += ", ";
+            line += first;
+            if (last != first) {
+                line += " &ndash; ";
+                line += last;
+            }
         }
-        line += "</td></tr>";
+        line += "</span>";
+        if (conversation->parts > 1)
+            appendPartLinks(line, *conversation);
+        line += "</li>";
     }
-    lines.add("</tbody>");
-    lines.add("</table>");
+    lines.add("</ol>");
     lines.add("</main>");
     lines.add(filterScript);
     appendArchiveFooter(lines, madeAt, program, "");

@@ -4,9 +4,10 @@
 (function () {
   'use strict';
   var players = document.querySelectorAll('audio[preload="none"], video[preload="none"]');
+  // A player whose loading waits for its preload attribute goes on by itself once it is
+  // raised; calling load() as well would abort that first request.
   function wake(player) {
     player.preload = 'metadata';
-    player.load();
   }
   if (!('IntersectionObserver' in window)) {
     Array.prototype.forEach.call(players, wake);

@@ -193,24 +193,17 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
     // Newest activity first, titles escaped, every link ASCII.
     std::vector<std::string> rows;
     for (const std::string& line : folders.lines("index.htm"))
-        if (line.starts_with("<tr class=\"samtale\">"))
+        if (line.starts_with("<li class=\"samtale\">"))
             rows.push_back(line);
-    const std::string kariLink =
-        "samtaler/Kari%20Nordmann%20%284790000001%29%20Regnskap%20%26%20_Revisjon_/del-1.htm";
-    EXPECT_EQ(
-        rows,
-        (std::vector<std::string>{
-            "<tr class=\"samtale\"><td class=\"tittel\"><a href=\"" + kariLink +
-                "\">Kari Nordmann (4790000001) Regnskap &amp; &lt;Revisjon&gt;</a></td>"
-                "<td class=\"tall\">2 meldinger</td><td class=\"tall\">5 vedlegg</td>"
-                "<td class=\"dato\">2024-03-01</td><td class=\"dato\">2024-03-01</td>"
-                "<td class=\"delene\"><a href=\"" +
-                kariLink + "\">1</a></td></tr>",
-            "<tr class=\"samtale\"><td class=\"tittel\"><a href=\"samtaler/"
-            "%284790000002%29%20Firma/del-1.htm\">(4790000002) Firma</a></td><td class=\"tall\">0 "
-            "meldinger</td><td class=\"tall\">0 vedlegg</td><td class=\"dato\"></td>"
-            "<td class=\"dato\"></td><td class=\"delene\"><a href=\"samtaler/"
-            "%284790000002%29%20Firma/del-1.htm\">1</a></td></tr>"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{
+                  "<li class=\"samtale\"><a class=\"tittel\" href=\"samtaler/"
+                  "Kari%20Nordmann%20%284790000001%29%20Regnskap%20%26%20_Revisjon_/del-1.htm\">"
+                  "Kari Nordmann (4790000001) Regnskap &amp; &lt;Revisjon&gt;</a> <span "
+                  "class=\"detaljer\">2 meldinger, 5 vedlegg, 2024-03-01</span></li>",
+                  "<li class=\"samtale\"><a class=\"tittel\" href=\"samtaler/"
+                  "%284790000002%29%20Firma/del-1.htm\">(4790000002) Firma</a> <span "
+                  "class=\"detaljer\">0 meldinger, 0 vedlegg</span></li>"}));
 
     // Every file but the checksum file itself, once each, with its digest, as sha256sum -c
     // reads them (in the order the files were written).
@@ -314,6 +307,15 @@ TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
             "<a href=\"del-3.htm\" rel=\"next\">Neste &rsaquo;</a>",
             "<a href=\"del-3.htm\" rel=\"last\">Siste &raquo;</a>", "</nav>"}));
     EXPECT_EQ(lines[5], "<title>(1) x \xE2\x80\x93 del 2 av 3</title>");
+    const std::vector<std::string> overview = folders.lines("index.htm");
+    EXPECT_NE(
+        std::find(overview.begin(), overview.end(),
+                  "<li class=\"samtale\"><a class=\"tittel\" href=\"samtaler/%281%29%20x/"
+                  "del-1.htm\">(1) x</a> <span class=\"detaljer\">7 meldinger, 0 vedlegg, "
+                  "1970-01-01</span> <span class=\"delene\">3 deler: <a href=\"samtaler/"
+                  "%281%29%20x/del-1.htm\">1</a> <a href=\"samtaler/%281%29%20x/del-2.htm\">2</a> "
+                  "<a href=\"samtaler/%281%29%20x/del-3.htm\">3</a></span></li>"),
+        overview.end());
     EXPECT_EQ(lines[13], "<p class=\"omfang\">Del 2 av 3, 1970-01-01, 3 meldinger, 0 vedlegg</p>");
 }
 
@@ -327,6 +329,29 @@ TEST(Archive, timesInUtcWhenAskedFor) {
         folders.lines("samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm");
     EXPECT_EQ(lines[14], "<p class=\"sone\">Tider: UTC</p>");
     EXPECT_EQ(lines[21], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
+}
+
+// The overview of thousands of conversations opens at once: a long conversation lists its first
+// and last three parts, not hundreds of links.
+TEST(ArchiveOverview, longConversationListsItsFirstAndLastParts) {
+    ArchivedConversation longOne{"Lang (1) ", "1", "Lang (1) ", 20, 20000, 0, 1000, 2000};
+    const PageLines page = overviewPage({longOne}, fixedSettings().clock, "no", "test");
+    const auto row = std::find_if(page.begin(), page.end(), [](const std::string& line) {
+        return line.starts_with("<li class=\"samtale\">");
+    });
+    ASSERT_NE(row, page.end());
+    std::string parts;
+    for (const int part : {1, 2, 3, 18, 19, 20}) {
+        parts += " <a href=\"samtaler/Lang%20%281%29%20/del-" + std::to_string(part) + ".htm\">" +
+                 std::to_string(part) + "</a>";
+        if (part == 3)
+            parts += " &hellip;";
+    }
+    EXPECT_EQ(*row,
+              "<li class=\"samtale\"><a class=\"tittel\" href=\"samtaler/Lang%20%281%29%20/"
+              "del-1.htm\">Lang (1) </a> <span class=\"detaljer\">20000 meldinger, 0 vedlegg, "
+              "1970-01-01</span> <span class=\"delene\">20 deler:" +
+                  parts + "</span></li>");
 }
 
 // Days are the archive's zone's: a block is kept or left out whole, by the day of its first
