@@ -3,6 +3,7 @@
 // tells which side an error came from). futimens sets the time before the copy is named.
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/OwnedDescriptor.h"
 #include "platform/StagedFile.h"
 
 #include <atomic>
@@ -17,17 +18,6 @@ namespace palvo::platform {
 namespace {
 
 using Failure = FileCopyResult::Failure;
-
-struct Descriptor {
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
 
 constexpr std::size_t piece = 1 << 20;
 
@@ -109,9 +99,9 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     if (source.find('\0') != std::string::npos)
         return {Failure::source, ENOENT};
     // Not blocking: a named pipe in the folder must not hang the run.
-    const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const OwnedDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status;
-    if (in.fd < 0 || ::fstat(in.fd, &status) != 0)
+    if (in.get() < 0 || ::fstat(in.get(), &status) != 0)
         return {Failure::source, errno};
     if (!S_ISREG(status.st_mode))
         return {Failure::source, EINVAL};
@@ -123,17 +113,17 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
         return {Failure::target, code};
     const int out = static_cast<int>(copy.handle());
     FileCopyResult result{Failure::none, 0, true, 0};
-    KernelCopy inKernel = copiedInKernel(in.fd, out, result.bytes, stop, [](int from, int to) {
+    KernelCopy inKernel = copiedInKernel(in.get(), out, result.bytes, stop, [](int from, int to) {
         return ::copy_file_range(from, nullptr, to, nullptr, piece, 0);
     });
     if (inKernel == KernelCopy::stoppedShort)
-        inKernel = copiedInKernel(in.fd, out, result.bytes, stop, [](int from, int to) {
+        inKernel = copiedInKernel(in.get(), out, result.bytes, stop, [](int from, int to) {
             return ::sendfile(to, from, nullptr, piece);
         });
     if (inKernel == KernelCopy::stopped)
         return {Failure::stopped, 0};
     if (inKernel == KernelCopy::stoppedShort) {
-        result = copyByLoop(in.fd, out, result, stop);
+        result = copyByLoop(in.get(), out, result, stop);
         if (result.failure != Failure::none)
             return result;
     }

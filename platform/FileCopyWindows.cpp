@@ -3,6 +3,7 @@
 // place here); SetFileTime gives the copy the source's time before it is moved into place.
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/OwnedHandle.h"
 #include "platform/StagedFile.h"
 #include "platform/Utf16.h"
 
@@ -14,17 +15,6 @@ namespace palvo::platform {
 namespace {
 
 using Failure = FileCopyResult::Failure;
-
-struct Handle {
-    explicit Handle(HANDLE value) : handle(value) {}
-    ~Handle() {
-        if (handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(handle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE handle;
-};
 
 int lastError() {
     return static_cast<int>(::GetLastError());
@@ -49,11 +39,11 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     const std::wstring name = systemPath(source);
     if (name.empty())
         return {Failure::source, ERROR_INVALID_NAME};
-    const Handle in(::CreateFileW(name.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const OwnedHandle in(::CreateFileW(name.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION status;
-    if (in.handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(in.handle, &status))
+    if (in.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(in.get(), &status))
         return {Failure::source, lastError()};
     createFolders(folderPart(target));
     if (sameFile(status, target))
@@ -68,7 +58,7 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
         if (stop && stop->load())
             return {Failure::stopped, 0};
         DWORD got = 0;
-        if (!::ReadFile(in.handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+        if (!::ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
             return {Failure::source, lastError()};
         if (got == 0)
             break;

@@ -1,6 +1,7 @@
 // The reader on Windows: the long form of the path, every kind of sharing allowed (the client
 // may write or remove its files while we read them), and ReadFile into one buffer.
 #include "platform/FileReader.h"
+#include "platform/OwnedHandle.h"
 #include "platform/Utf16.h"
 
 #include <windows.h>
@@ -8,17 +9,6 @@
 namespace palvo::platform {
 
 namespace {
-
-struct Handle {
-    explicit Handle(HANDLE value) : handle(value) {}
-    ~Handle() {
-        if (handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(handle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE handle;
-};
 
 int lastError() {
     return static_cast<int>(::GetLastError());
@@ -30,17 +20,17 @@ int readFile(const std::string& path, const std::function<void(std::string_view)
     const std::wstring name = systemPath(path);
     if (name.empty())
         return ERROR_INVALID_NAME;
-    const Handle file(::CreateFileW(name.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.handle == INVALID_HANDLE_VALUE)
+    const OwnedHandle file(::CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE)
         return lastError();
-    if (::GetFileType(file.handle) != FILE_TYPE_DISK)
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return ERROR_INVALID_FUNCTION;
     std::string buffer(1 << 20, '\0');
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file.handle, buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
                         nullptr))
             return lastError();
         if (got == 0)

@@ -2,6 +2,7 @@
 // beyond the ANSI code page and paths longer than MAX_PATH work.
 #include "platform/AsciiCase.h"
 #include "platform/FileSystem.h"
+#include "platform/OwnedHandle.h"
 #include "platform/Utf16.h"
 #include "platform/Utf8Sequence.h"
 
@@ -14,11 +15,6 @@ namespace palvo::platform {
 const char pathSeparator = '\\';
 
 namespace {
-
-struct HandleCloser {
-    void operator()(HANDLE handle) const noexcept { ::CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 enum class Entry { none, file, folder };
 
@@ -40,7 +36,7 @@ Entry entryAt(const std::string& path) {
             return Entry::none;
         return attributes & FILE_ATTRIBUTE_DIRECTORY ? Entry::folder : Entry::file;
     }
-    const Handle handle(raw);
+    const OwnedHandle handle(raw);
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(raw, &information))
         return Entry::none;
