@@ -26,28 +26,36 @@ const Link links[] = {
      "C:\\Users\\Kari\\\xC3\xA6rlig s\xC3\xB8knad.txt",
      {{1252, "C:\\Users\\Kari\\\xC3\xA6rlig%20s\xC3\xB8knad.txt"},
       {932, "C:\\Users\\Kari\\%C3%A6rlig%20s%C3%B8knad.txt"},
+      {1251, "C:\\Users\\Kari\\%C3%A6rlig%20s%C3%B8knad.txt"},
       {65001, "C:\\Users\\Kari\\\xC3\xA6rlig%20s\xC3\xB8knad.txt"}}},
     // 1252 has "Á" and "š" but not "Č", whose best fit would be "C".
     {"sami",
      "C:\\Users\\\xC3\x81nde \xC4\x8Corga\xC5\xA1\\bilde.jpg",
      {{1252, "C:\\Users\\\xC3\x81nde%20%C4%8Corga\xC5\xA1\\bilde.jpg"},
+      {1251, "C:\\Users\\%C3%81nde%20%C4%8Corga%C5%A1\\bilde.jpg"},
       {65001, "C:\\Users\\\xC3\x81nde%20\xC4\x8Corga\xC5\xA1\\bilde.jpg"}}},
     {"polish",
      "D:\\\xC5\x81ucja\\\xC5\xBAr\xC3\xB3"
      "d\xC5\x82o.pdf",
      {{1252, "D:\\%C5%81ucja\\%C5%BAr\xC3\xB3"
              "d%C5%82o.pdf"},
+      {1251, "D:\\%C5%81ucja\\%C5%BAr%C3%B3d%C5%82o.pdf"},
       {65001, "D:\\\xC5\x81ucja\\\xC5\xBAr\xC3\xB3"
               "d\xC5\x82o.pdf"}}},
     {"greek",
      "C:\\\xCE\xB1\xCE\xB2\\\xCE\xA9.txt",
-     {{1252, "C:\\%CE%B1%CE%B2\\%CE%A9.txt"}, {65001, "C:\\\xCE\xB1\xCE\xB2\\\xCE\xA9.txt"}}},
+     {{1252, "C:\\%CE%B1%CE%B2\\%CE%A9.txt"},
+      {1251, "C:\\%CE%B1%CE%B2\\%CE%A9.txt"},
+      {65001, "C:\\\xCE\xB1\xCE\xB2\\\xCE\xA9.txt"}}},
     {"cyrillic",
      "C:\\\xD0\x94\xD0\xB0\\\xD1\x8F.doc",
-     {{1252, "C:\\%D0%94%D0%B0\\%D1%8F.doc"}, {65001, "C:\\\xD0\x94\xD0\xB0\\\xD1\x8F.doc"}}},
+     {{1252, "C:\\%D0%94%D0%B0\\%D1%8F.doc"},
+      {1251, "C:\\\xD0\x94\xD0\xB0\\\xD1\x8F.doc"},
+      {65001, "C:\\\xD0\x94\xD0\xB0\\\xD1\x8F.doc"}}},
     {"chinese",
      "C:\\x\\\xE4\xB8\xAD\xE6\x96\x87.txt",
      {{1252, "C:\\x\\%E4%B8%AD%E6%96%87.txt"},
+      {1251, "C:\\x\\%E4%B8%AD%E6%96%87.txt"},
       {932, "C:\\x\\\xE4\xB8\xAD\xE6\x96\x87.txt"},
       {65001, "C:\\x\\\xE4\xB8\xAD\xE6\x96\x87.txt"}}},
     // Escapes of their own (mend 8) stay beside the code page's.
@@ -55,6 +63,7 @@ const Link links[] = {
      "C:\\x\\\xF0\x9F\x98\x80 #1?.png",
      {{1252, "C:\\x\\%F0%9F%98%80%20%231%3F.png"},
       {932, "C:\\x\\%F0%9F%98%80%20%231%3F.png"},
+      {1251, "C:\\x\\%F0%9F%98%80%20%231%3F.png"},
       {65001, "C:\\x\\\xF0\x9F\x98\x80%20%231%3F.png"}}},
 };
 
