@@ -73,19 +73,15 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     counters = ExportCounters{};
     const ConversationRows conversations = readConversations(connection);
     // Made after the conversations were read: every message of a conversation read is in it.
-    const std::unique_ptr<MessageRows> rows =
-        conversations.rows.empty() ? nullptr : messageRowsOf(connection, settings.plan);
-    // The plain way tests each attachment by its whole path, as the linear plan's folder test
-    // must answer; the oracle test compares the two ways.
+    std::unique_ptr<MessageRows> rows;
+    if (!conversations.rows.empty())
+        rows = settings.rowsOf ? settings.rowsOf(connection)
+                               : messageRowsOf(connection, MessagePlan::linear);
     platform::DownloadedFolder downloaded(settings.dbPath);
-    AttachmentTest isDownloaded = [&downloaded](std::string_view serverId,
-                                                std::string_view fileName) {
-        return downloaded.holdsFile(serverId, fileName);
-    };
-    if (settings.plan == MessagePlan::rowByRow)
-        isDownloaded = [&settings](std::string_view serverId, std::string_view fileName) {
-            return platform::fileExists(
-                platform::attachmentPath(settings.dbPath, serverId, fileName));
+    AttachmentTest isDownloaded = settings.attachmentTest;
+    if (!isDownloaded)
+        isDownloaded = [&downloaded](std::string_view serverId, std::string_view fileName) {
+            return downloaded.holdsFile(serverId, fileName);
         };
     MessageBlocks blocks(
         edition.markup(), counters,

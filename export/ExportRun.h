@@ -5,9 +5,11 @@
 #include "export/Clock.h"
 #include "export/Counters.h"
 #include "export/ExportStep.h"
+#include "export/MessageBlocks.h"
 #include "store/MessageRows.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace palvo {
@@ -28,9 +30,13 @@ struct ExportSettings {
     std::string outputPath; // the folder under which the export folder is made
     Clock clock;
     std::function<void(ExportStep)> progress = [](ExportStep) {
-    };                                      // after every row and conversation
-    MessagePlan plan = MessagePlan::linear; // both give the same pages
-    ExportObserver* observer = nullptr;     // none: the pages alone
+    }; // after every row and conversation
+    // Where a conversation's rows come from and how an attachment is tested: none, the linear
+    // plan and the Downloaded folder opened once. Tests put the selections per conversation and
+    // the test of each whole path in their place, which must give the same pages.
+    std::function<std::unique_ptr<MessageRows>(Connection&)> rowsOf = {};
+    AttachmentTest attachmentTest = {};
+    ExportObserver* observer = nullptr; // none: the pages alone
 };
 
 // Runs the export on an open connection. The counters are reset first and raised as pages are

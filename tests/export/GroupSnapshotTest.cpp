@@ -3,6 +3,7 @@
 // run's first pass and the page still opens and closes its block as the rows on the page say.
 #include "export/ExportRun.h"
 #include "tests/export/ExportFixture.h"
+#include "tests/export/PlanOutcome.h"
 #include "tests/fixtures/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ std::string plainPage(const std::string& store) {
     test::TempFolder output;
     ExportSettings settings{test::utf8(folder.folder.path()), test::utf8(output.path()),
                             test::fixedClock()};
-    settings.plan = MessagePlan::rowByRow;
+    test::plainWay(settings);
     ExportCounters counters;
     exportConversations(folder.connection, settings, counters);
     return test::readFile(output.path() / "Palvo-eksport" / "(2) .htm");

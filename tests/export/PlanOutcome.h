@@ -3,7 +3,10 @@
 #pragma once
 
 #include "export/ExportRun.h"
+#include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "store/MessageRows.h"
 #include "tests/export/ExportFixture.h"
 
 #include <filesystem>
@@ -20,6 +23,19 @@ struct Outcome {
     std::string pages; // the export folder's snapshot
 };
 
+// The plain way of exporting, to compare the linear plan with: the selections per conversation
+// and per grouped row, and each attachment tested by its whole path, as the linear plan's
+// folder test must answer.
+inline void plainWay(ExportSettings& settings) {
+    settings.rowsOf = [](Connection& connection) {
+        return messageRowsOf(connection, MessagePlan::rowByRow);
+    };
+    settings.attachmentTest = [dbPath = settings.dbPath](std::string_view serverId,
+                                                         std::string_view fileName) {
+        return platform::fileExists(platform::attachmentPath(dbPath, serverId, fileName));
+    };
+}
+
 // onStep runs at every progress step, after the step is recorded.
 inline Outcome exportWith(MessagePlan plan, StoreFolder& store,
                           const std::function<void(ExportStep)>& onStep = {}) {
@@ -30,8 +46,9 @@ inline Outcome exportWith(MessagePlan plan, StoreFolder& store,
                                 outcome.steps.push_back(step);
                                 if (onStep)
                                     onStep(step);
-                            },
-                            plan};
+                            }};
+    if (plan == MessagePlan::rowByRow)
+        plainWay(settings);
     try {
         exportConversations(store.connection, settings, outcome.counters);
     } catch (const Error& error) {
