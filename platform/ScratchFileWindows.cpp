@@ -1,6 +1,7 @@
 // A file under a fresh name in the folder, opened to be deleted when its handle closes, which
 // Windows does also for a program that is killed.
 #include "platform/ScratchFile.h"
+#include "platform/StagedName.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
@@ -26,9 +27,7 @@ ScratchFile::~ScratchFile() {
 
 int ScratchFile::create() {
     for (unsigned attempt = 0;; ++attempt) {
-        const std::string name = folder_ + "\\.palvo-scratch-" +
-                                 std::to_string(::GetCurrentProcessId()) + "-" +
-                                 std::to_string(attempt) + ".tmp";
+        const std::string name = folder_ + "\\" + stagedName(::GetCurrentProcessId(), attempt);
         const HANDLE file = ::CreateFileW(
             systemPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
             FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -37,7 +36,8 @@ int ScratchFile::create() {
             return 0;
         }
         const DWORD code = ::GetLastError();
-        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 1000)
+        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) ||
+            attempt == stagedNameAttempts)
             return static_cast<int>(code);
     }
 }

@@ -2,6 +2,7 @@
 // (O_TMPFILE) where the system offers one, else under an exclusive temporary name; complete, it
 // gets a temporary name and rename(2) replaces the target with it in one step.
 #include "platform/StagedFile.h"
+#include "platform/StagedName.h"
 
 #include <cerrno>
 #include <charconv>
@@ -17,9 +18,6 @@ namespace palvo::platform {
 
 namespace {
 
-constexpr std::string_view stagedPrefix = ".palvo-";
-constexpr std::string_view stagedSuffix = ".tmp";
-
 std::string folderOf(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -30,14 +28,12 @@ template <typename Claim>
 int claimFreshName(const std::string& folder, std::string& name, Claim claim) {
     for (unsigned attempt = 0;; ++attempt) {
         std::string candidate = folder;
-        candidate += stagedPrefix;
-        candidate += std::to_string(::getpid()) + '-' + std::to_string(attempt);
-        candidate += stagedSuffix;
+        candidate += stagedName(static_cast<std::uint32_t>(::getpid()), attempt);
         if (claim(candidate)) {
             name = std::move(candidate);
             return 0;
         }
-        if (errno != EEXIST || attempt == 1000)
+        if (errno != EEXIST || attempt == stagedNameAttempts)
             return errno;
     }
 }
@@ -46,27 +42,6 @@ int claimFreshName(const std::string& folder, std::string& name, Claim claim) {
 bool canLinkUnnamedFiles() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
-}
-
-// The process whose staged write the name belongs to, if it is one.
-std::optional<pid_t> stagedFileOwner(std::string_view name) {
-    if (name.size() <= stagedPrefix.size() + stagedSuffix.size() ||
-        !name.starts_with(stagedPrefix) || !name.ends_with(stagedSuffix))
-        return std::nullopt;
-    name =
-        name.substr(stagedPrefix.size(), name.size() - stagedPrefix.size() - stagedSuffix.size());
-    const std::size_t dash = name.find('-');
-    if (dash == std::string_view::npos)
-        return std::nullopt;
-    const auto allDigits = [](std::string_view digits) {
-        return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    pid_t owner = 0;
-    const std::string_view pid = name.substr(0, dash);
-    if (!allDigits(pid) || !allDigits(name.substr(dash + 1)) ||
-        std::from_chars(pid.data(), pid.data() + pid.size(), owner).ec != std::errc() || owner <= 0)
-        return std::nullopt;
-    return owner;
 }
 
 } // namespace
@@ -167,8 +142,9 @@ void removeStaleStagedFiles(const std::string& folder) {
     // Another process writing into the same folder keeps its file; a process that no longer
     // runs cannot, and one of another user is found (EPERM) and left alone.
     while (const dirent* entry = ::readdir(entries.get())) {
-        const std::optional<pid_t> owner = stagedFileOwner(entry->d_name);
-        if (owner && *owner != ::getpid() && ::kill(*owner, 0) != 0 && errno == ESRCH)
+        const std::optional<std::uint32_t> found = stagedNameOwner(entry->d_name);
+        const auto owner = static_cast<pid_t>(found.value_or(0));
+        if (found && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
             ::unlinkat(::dirfd(entries.get()), entry->d_name, 0);
     }
 }

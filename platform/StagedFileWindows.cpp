@@ -3,6 +3,7 @@
 // MoveFileExW(MOVEFILE_REPLACE_EXISTING). A read-only page in the way is not replaced.
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
+#include "platform/StagedName.h"
 #include "platform/Utf16.h"
 
 #include <algorithm>
@@ -20,28 +21,6 @@ HANDLE asHandle(std::intptr_t handle) {
 
 int lastError() {
     return static_cast<int>(::GetLastError());
-}
-
-// The process whose staged write ".palvo-<pid>-<n>.tmp" names, if the name is one.
-std::optional<DWORD> stagedFileOwner(std::wstring_view name) {
-    constexpr std::wstring_view prefix = L".palvo-";
-    constexpr std::wstring_view suffix = L".tmp";
-    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
-        !name.ends_with(suffix))
-        return std::nullopt;
-    name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const std::size_t dash = name.find(L'-');
-    const auto allDigits = [](std::wstring_view digits) {
-        return !digits.empty() && digits.size() <= 9 &&
-               digits.find_first_not_of(L"0123456789") == std::wstring_view::npos;
-    };
-    if (dash == std::wstring_view::npos || !allDigits(name.substr(0, dash)) ||
-        !allDigits(name.substr(dash + 1)))
-        return std::nullopt;
-    DWORD owner = 0;
-    for (const wchar_t digit : name.substr(0, dash))
-        owner = owner * 10 + static_cast<DWORD>(digit - L'0');
-    return owner;
 }
 
 // A process that has ended cannot be opened at all; one that runs under another user can be
@@ -71,8 +50,7 @@ StagedFile::~StagedFile() {
 int StagedFile::create() {
     const std::string folder = folderPart(target_);
     for (unsigned attempt = 0;; ++attempt) {
-        const std::string candidate = folder + ".palvo-" + std::to_string(::GetCurrentProcessId()) +
-                                      '-' + std::to_string(attempt) + ".tmp";
+        const std::string candidate = folder + stagedName(::GetCurrentProcessId(), attempt);
         const std::wstring name = systemPath(candidate);
         if (name.empty())
             return ERROR_INVALID_NAME;
@@ -84,7 +62,8 @@ int StagedFile::create() {
             return 0;
         }
         const int code = lastError();
-        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 1000)
+        if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) ||
+            attempt == stagedNameAttempts)
             return code;
     }
 }
@@ -133,7 +112,7 @@ void removeStaleStagedFiles(const std::string& folder) {
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        const std::optional<DWORD> owner = stagedFileOwner(found.cFileName);
+        const std::optional<std::uint32_t> owner = stagedNameOwner(narrowed(found.cFileName));
         if (owner && !processRuns(*owner))
             ::DeleteFileW(systemPath(folder + pathSeparator + narrowed(found.cFileName)).c_str());
     } while (::FindNextFileW(search, &found));
