@@ -347,6 +347,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {"(1) .htm"}}),
     test::caseName);
 
+// Another program cuts the store short while the second conversation's rows are read through
+// the engine's mapping of the file: the command says so and ends, the first page whole and
+// nothing of the second left.
+TEST(StoreCutShort, whileReadEndsWithAWord) {
+    Folders folders;
+    writeStore(folders, "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');"
+                        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
+                        "Direction, Payload) VALUES ('1', 1709283600000, 0, 'Hei');"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
+                        "< 300000) INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
+                        "Direction, Payload) SELECT '2', 1709283600000 + i, i % 2, 'Melding ' || "
+                        "i FROM n;");
+    const pid_t child = start(folders);
+    while (!fs::exists(folders.exportFolder() / "(1) .htm"))
+        std::this_thread::sleep_for(1ms);
+    fs::resize_file(folders.storeFile(), 8192);
+    const Finished finished = finish(child, folders);
+
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err, "palvo-export: the store file shrank while it was read\n");
+    EXPECT_EQ(pagesIn(folders), std::set<std::string>{"(1) .htm"});
+}
+
 // --- A client writing during the export ------------------------------------------------------
 
 const int conversationCount = 2000;
