@@ -80,6 +80,9 @@ void installStopHandlers(void (*onStop)() noexcept) {
     ::SetConsoleCtrlHandler(requestStop, TRUE);
 }
 
+void installShrunkStoreHandler(const char*) {
+}
+
 int stopStatus() {
     return stopRequest;
 }

@@ -23,4 +23,13 @@ std::string cannotOpenStoreText(const std::string& store, const std::string& eng
     return "cannot open the store \"" + store + "\": " + engineText;
 }
 
+std::optional<std::string> cannotOpenStoreMeaning(const std::string& engineText) {
+    // The engine's words for every refusal to write on a read-only connection.
+    if (engineText != "attempt to write a readonly database")
+        return std::nullopt;
+    return "the store can be read only after a write to it (a hot journal to roll back, or a WAL "
+           "store in a folder without write access), and the export never writes to it; open it "
+           "once in Palvo KVX, or copy its folder somewhere writable and export from the copy";
+}
+
 } // namespace palvo::cli

@@ -18,4 +18,9 @@ std::string noStoreText(const std::string& appDataFolder, const std::string& hom
 // The store as the user named it (or as it was found), then the engine's words.
 std::string cannotOpenStoreText(const std::string& store, const std::string& engineText);
 
+// What the engine's words mean for the user, where they need saying: a store that can be read
+// only after a write to it (a hot journal to roll back, or a WAL store whose folder takes no
+// new file), which a reader that never writes cannot do. Nothing for every other failure.
+std::optional<std::string> cannotOpenStoreMeaning(const std::string& engineText);
+
 } // namespace palvo::cli

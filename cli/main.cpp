@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -42,6 +43,15 @@ struct RunningConnection {
     explicit RunningConnection(Connection& connection) { running.store(&connection); }
     ~RunningConnection() { running.store(nullptr); }
 };
+
+// The stop's exit status, after a line on what was written: the conversations whose pages were
+// all written (one page each, but for the archive's parts).
+int stopped(std::int32_t conversations, bool archive) {
+    const char* const unit = archive ? (conversations == 1 ? "conversation" : "conversations")
+                                     : (conversations == 1 ? "page" : "pages");
+    writeError("palvo-export: stopped after " + std::to_string(conversations) + " " + unit + '\n');
+    return stopStatus();
+}
 
 int failWith(const std::string& message) {
     writeError("palvo-export: " + message + '\n');
@@ -109,9 +119,13 @@ int run(const Options& options) {
     const RunningConnection interruptible(connection);
     const std::optional<std::string> failure = openStore(connection, store);
     if (stopStatus())
-        return stopStatus();
-    if (failure)
-        return failWith(cannotOpenStoreText(store, *failure));
+        return stopped(0, options.archive);
+    if (failure) {
+        failWith(cannotOpenStoreText(store, *failure));
+        if (const std::optional<std::string> meaning = cannotOpenStoreMeaning(*failure))
+            writeError("palvo-export: " + *meaning + '\n');
+        return 1;
+    }
 
     ExportCounters counters;
     std::unique_ptr<ProgressLine> line;
@@ -120,6 +134,7 @@ int run(const Options& options) {
     if (options.withAttachments || options.index)
         settings.observer = &handover;
     std::optional<ArchiveEdition> archive;
+    std::int32_t conversationsWritten = 0;
     try {
         if (options.archive) {
             // Before anything is written: a number the user mistyped selects nothing.
@@ -137,7 +152,10 @@ int run(const Options& options) {
             line = std::make_unique<ProgressLine>(
                 stderr, ConversationSelection(connection).rowCount(), counters, copyTotals);
         }
-        settings.progress = [&line](ExportStep step) {
+        settings.progress = [&](ExportStep step) {
+            // After a conversation's step its pages are written, also where a stop ends the run.
+            if (step == ExportStep::conversation)
+                conversationsWritten = counters.countConv;
             if (stopStatus())
                 throw Stopped{};
             if (line)
@@ -152,13 +170,13 @@ int run(const Options& options) {
     } catch (const Stopped&) {
         if (line)
             line->clear();
-        return stopStatus();
+        return stopped(conversationsWritten, options.archive);
     } catch (const std::exception& error) {
         if (line)
             line->clear();
         // An error of the engine's interrupted step is the stop request's doing.
         if (stopStatus())
-            return stopStatus();
+            return stopped(conversationsWritten, options.archive);
         return fail(error.what());
     }
     if (line)
@@ -193,5 +211,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     installStopHandlers(interruptRunning);
+    // A progress line may stand on the terminal: the message goes in its place.
+    installShrunkStoreHandler(
+        options.quiet || !standardErrorIsTerminal()
+            ? "palvo-export: the store file shrank while it was read\n"
+            : "\r\033[Kpalvo-export: the store file shrank while it was read\n");
     return run(options);
 }

@@ -95,7 +95,7 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
                    if (markup_.pageEntries() >= settings_.partSize)
                        endPart();
                }}),
-      checksums_(pathOf("sjekksummer.sha256"), [this] { prepareFolder(); }) {
+      checksums_(pathOf("sjekksummer.sha256"), [this] { return prepareFolder(); }) {
     if (!settings_.now)
         settings_.now = systemNow;
     settings_.clock.appendTime(madeAt_, settings_.now());
@@ -161,10 +161,11 @@ std::string ArchiveEdition::copyLink(std::string_view serverId, std::string_view
     return copies_.linkFor(serverId, fileName);
 }
 
-void ArchiveEdition::prepareFolder() {
-    platform::createFolders(folder_);
+int ArchiveEdition::prepareFolder() {
+    const int failure = platform::createFolders(folder_);
     if (!std::exchange(folderPrepared_, true))
         platform::removeStaleStagedFiles(folder_);
+    return failure;
 }
 
 void ArchiveEdition::beginConversation(const std::string& contactTitle,
@@ -274,9 +275,10 @@ void ArchiveEdition::writePart(std::int32_t part, std::int32_t parts, const Part
     PageFileWriter file(
         pathOf(relative),
         [&conversationFolder, part] {
-            platform::createFolders(conversationFolder);
+            const int failure = platform::createFolders(conversationFolder);
             if (part == 1)
                 platform::removeStaleStagedFiles(conversationFolder);
+            return failure;
         },
         PageFileWriter::Encoding::utf8);
     Sha256 hash;
@@ -305,7 +307,7 @@ void ArchiveEdition::writeFile(const std::string& relativePath, const PageLines&
 
 void ArchiveEdition::writeFile(const std::string& relativePath, std::string_view bytes) {
     PageFileWriter file(
-        pathOf(relativePath), [this] { prepareFolder(); }, PageFileWriter::Encoding::utf8);
+        pathOf(relativePath), [this] { return prepareFolder(); }, PageFileWriter::Encoding::utf8);
     file.writeBytes(bytes);
     file.finish({});
     Sha256 hash;

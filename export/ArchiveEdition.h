@@ -82,7 +82,7 @@ private:
     void writeFile(const std::string& relativePath, std::string_view bytes);
     std::string pathOf(const std::string& relativePath) const;
     std::string copyLink(std::string_view serverId, std::string_view fileName);
-    void prepareFolder();
+    int prepareFolder(); // createFolders()' code
 
     std::string dbPath_;
     std::string folder_;

@@ -20,7 +20,7 @@ std::string checksumLine(std::string_view relativePath, std::string_view digest)
     return line;
 }
 
-Checksums::Checksums(std::string path, std::function<void()> prepare)
+Checksums::Checksums(std::string path, std::function<int()> prepare)
     : file_(std::move(path), std::move(prepare), PageFileWriter::Encoding::utf8) {
 }
 

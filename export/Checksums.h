@@ -18,8 +18,8 @@ std::string checksumLine(std::string_view relativePath, std::string_view digest)
 
 class Checksums {
 public:
-    // The preparation (making the folder) runs before the file is created.
-    Checksums(std::string path, std::function<void()> prepare);
+    // The preparation (making the folder) runs before the file is created, as a page's does.
+    Checksums(std::string path, std::function<int()> prepare);
 
     // A file of the archive, by its path relative to the archive's folder with "/" between the
     // names, and its digest in hexadecimal.

@@ -18,7 +18,7 @@ constexpr std::size_t linesPerPiece = 4096;
 } // namespace
 
 struct ClassicEdition::Page {
-    Page(std::string path, std::function<void()> prepare, PageLines& lines)
+    Page(std::string path, std::function<int()> prepare, PageLines& lines)
         : file(std::move(path), std::move(prepare)),
           handOver(lines, linesPerPiece, [this](const PageLines& piece) { file.write(piece); }) {}
 
@@ -45,9 +45,10 @@ void ClassicEdition::beginConversation(const std::string& contactTitle, const st
     page_ = std::make_unique<Page>(
         exportFolder_ + platform::pathSeparator + fileName,
         [this] {
-            platform::createFolders(exportFolder_);
+            const int folderFailure = platform::createFolders(exportFolder_);
             if (std::exchange(firstPage_, false))
                 platform::removeStaleStagedFiles(exportFolder_);
+            return folderFailure;
         },
         pageLines_);
     page_->title = contactTitle;

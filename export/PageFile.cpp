@@ -51,15 +51,14 @@ std::string PageFileNames::nameFor(const std::string& contactTitle, std::string_
     }
 }
 
-PageFileWriter::PageFileWriter(std::string path, std::function<void()> prepare, Encoding encoding)
+PageFileWriter::PageFileWriter(std::string path, std::function<int()> prepare, Encoding encoding)
     : path_(std::move(path)), prepare_(std::move(prepare)), encoding_(encoding), file_(path_) {
 }
 
 void PageFileWriter::create() {
     created_ = true;
-    if (prepare_)
-        prepare_();
-    createError_ = file_.create();
+    const int folderFailure = prepare_ ? prepare_() : 0;
+    createError_ = platform::creationFailure(file_.create(), folderFailure);
     bytes_.reserve(piece + 4096);
     bytes_ = encoding_ == Encoding::page ? platform::pagePreamble() : std::string_view();
 }
@@ -123,7 +122,8 @@ void PageFileWriter::finish(const PageLines& lines) {
 }
 
 void writePageFile(const std::string& path, const PageLines& lines) {
-    PageFileWriter(path).finish(lines);
+    const std::string folder = platform::folderPart(path);
+    PageFileWriter(path, [&folder] { return platform::createFolders(folder); }).finish(lines);
 }
 
 } // namespace palvo

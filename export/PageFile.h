@@ -39,8 +39,10 @@ public:
     // The system's page encoding, or UTF-8 without a byte order mark on every system.
     enum class Encoding { page, utf8 };
 
-    // The preparation (making the folder, say) runs just before the file is created.
-    explicit PageFileWriter(std::string path, std::function<void()> prepare = {},
+    // The preparation runs just before the file is created: it makes the file's folder and
+    // returns 0, or createFolders()' code where the folder could not be made, so that the
+    // failure names that reason.
+    explicit PageFileWriter(std::string path, std::function<int()> prepare = {},
                             Encoding encoding = Encoding::page);
 
     void write(const PageLines& lines);
@@ -62,7 +64,7 @@ private:
     void writePiece();
 
     std::string path_;
-    std::function<void()> prepare_;
+    std::function<int()> prepare_;
     Encoding encoding_;
     std::function<void(std::string_view)> observer_;
     platform::StagedFile file_;
@@ -72,7 +74,8 @@ private:
     bool writeFailed_ = false;
 };
 
-// Writes the page to the path, in the page encoding, every line ending in CR LF. A page there
+// Writes the page to the path, in the page encoding, every line ending in CR LF, making its folder
+// first. A page there
 // is replaced where it could have been written in place, and keeps its permissions; a link
 // there is replaced, not followed. Raises "Cannot create file "%s". %s" or "Stream write
 // error"; on failure a file already at the path stays as it was.

@@ -67,7 +67,6 @@ void PageIndex::write(const std::string& exportFolder, const Clock& clock) const
     }
     lines.add("</ul>");
     appendFooter(lines, clock);
-    platform::createFolders(exportFolder);
     writePageFile(exportFolder + platform::pathSeparator + "index.htm", lines);
 }
 

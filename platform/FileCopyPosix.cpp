@@ -21,15 +21,21 @@ using Failure = FileCopyResult::Failure;
 
 constexpr std::size_t piece = 1 << 20;
 
-// Makes the target's folder; true when it is new, so that nothing can be in it yet.
-bool madeFolderOf(const std::string& target) {
+struct TargetFolder {
+    bool isNew = false; // so that nothing can be in it yet
+    int failure = 0;    // why it could not be made, if it could not
+};
+
+// Makes the target's folder.
+TargetFolder madeFolderOf(const std::string& target) {
     const std::string folder = target.substr(0, target.rfind('/'));
     if (::mkdir(folder.c_str(), 0777) == 0)
-        return true;
+        return {true, 0};
+    if (errno == EEXIST)
+        return {};
     if (errno != ENOENT)
-        return false;
-    createFolders(folder);
-    return false;
+        return {false, errno};
+    return {false, createFolders(folder)};
 }
 
 bool sameFile(const struct stat& source, const std::string& target) {
@@ -105,12 +111,13 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
         return {Failure::source, errno};
     if (!S_ISREG(status.st_mode))
         return {Failure::source, EINVAL};
-    if (!madeFolderOf(target) && sameFile(status, target))
+    const TargetFolder folder = madeFolderOf(target);
+    if (!folder.isNew && sameFile(status, target))
         return {};
 
     StagedFile copy(target);
     if (const int code = copy.create())
-        return {Failure::target, code};
+        return {Failure::target, creationFailure(code, folder.failure)};
     const int out = static_cast<int>(copy.handle());
     FileCopyResult result{Failure::none, 0, true, 0};
     KernelCopy inKernel = copiedInKernel(in.get(), out, result.bytes, stop, [](int from, int to) {

@@ -45,13 +45,13 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     BY_HANDLE_FILE_INFORMATION status;
     if (in.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(in.get(), &status))
         return {Failure::source, lastError()};
-    createFolders(folderPart(target));
+    const int folderFailure = createFolders(folderPart(target));
     if (sameFile(status, target))
         return {};
 
     StagedFile copy(target);
     if (const int code = copy.create())
-        return {Failure::target, code};
+        return {Failure::target, creationFailure(code, folderFailure)};
     FileCopyResult result{Failure::none, 0, true, 0};
     std::string buffer(1 << 20, '\0');
     for (;;) {

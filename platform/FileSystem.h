@@ -27,9 +27,15 @@ bool folderExists(const std::string& path);
 // drive's colon); empty when it has none.
 std::string folderPart(const std::string& fileName);
 
-// Creates the folder with every missing parent. Failure is not reported here: it shows when a
-// file is created in it.
-void createFolders(const std::string& path);
+// Creates the folder with every missing parent. Returns 0, or the system's error code of the
+// folder that could not be made (one in a folder that refuses new entries, say): a file
+// created in it then fails only with "not found", and creationFailure() names the real reason.
+int createFolders(const std::string& path);
+
+// The reason to report for a file that could not be created in a folder: where the creation
+// found no such folder, why the folder could not be made (folderCode, from createFolders),
+// unless that is 0; else the creation's own code.
+int creationFailure(int createCode, int folderCode);
 
 // The name under which the SQLite engine is handed a file: the path itself on Linux; on
 // Windows its long form ("\\?\C:\..."), so that stores deeper than MAX_PATH open too.

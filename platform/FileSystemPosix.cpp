@@ -1,6 +1,7 @@
 // POSIX file tests: stat follows links, so a link counts by its target.
 #include "platform/FileSystem.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -35,9 +36,14 @@ std::string folderPart(const std::string& fileName) {
     return fileName.substr(0, fileName.rfind('/') + 1);
 }
 
-void createFolders(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::create_directories(path, ignored);
+int createFolders(const std::string& path) {
+    std::error_code failed;
+    std::filesystem::create_directories(path, failed);
+    return failed.value();
+}
+
+int creationFailure(int createCode, int folderCode) {
+    return createCode == ENOENT && folderCode != 0 ? folderCode : createCode;
 }
 
 std::string engineFileName(const std::string& path) {

@@ -105,13 +105,32 @@ std::string folderPart(const std::string& fileName) {
     return fileName.substr(0, fileName.find_last_of("\\:") + 1);
 }
 
-void createFolders(const std::string& path) {
+int createFolders(const std::string& path) {
     const std::wstring full = systemPath(path);
+    if (full.empty())
+        return ERROR_INVALID_NAME;
+    // The deepest folder refused is the reason: every one below it fails as not found, and
+    // one above it that is there may answer "access denied" rather than "already exists".
+    DWORD refused = 0;
+    const auto create = [&refused](const std::wstring& folder) {
+        if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+            const DWORD code = ::GetLastError();
+            if (code != ERROR_ALREADY_EXISTS && code != ERROR_PATH_NOT_FOUND)
+                refused = code;
+        }
+    };
     for (std::size_t at = full.find(L'\\', rootLength(full)); at != std::wstring::npos;
          at = full.find(L'\\', at + 1))
-        ::CreateDirectoryW(full.substr(0, at).c_str(), nullptr);
-    if (!full.empty())
-        ::CreateDirectoryW(full.c_str(), nullptr);
+        create(full.substr(0, at));
+    create(full);
+    const DWORD attributes = ::GetFileAttributesW(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return static_cast<int>(refused != 0 ? refused : ERROR_PATH_NOT_FOUND);
+}
+
+int creationFailure(int createCode, int folderCode) {
+    return createCode == ERROR_PATH_NOT_FOUND && folderCode != 0 ? folderCode : createCode;
 }
 
 std::string systemErrorText(int code) {

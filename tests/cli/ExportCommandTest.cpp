@@ -353,7 +353,8 @@ INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payloa
 #ifndef _WIN32
 class ExportCommandSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(ExportCommandSignal, stopsLeavingOnlyWholePages) {
+// A stop says how many pages it leaves, every one whole.
+TEST_P(ExportCommandSignal, stopsLeavingOnlyWholePagesAndSaysHowMany) {
     CommandFolders folders;
     test::FixtureStore(folders.storeFile()).run(manyConversations);
     test::TempFolder streams;
@@ -384,13 +385,15 @@ TEST_P(ExportCommandSignal, stopsLeavingOnlyWholePages) {
     }
     EXPECT_GT(pages, 0u);
     EXPECT_LT(pages, 20000u);
+    EXPECT_EQ(finished.err, "palvo-export: stopped after " + std::to_string(pages) +
+                                (pages == 1 ? " page\n" : " pages\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExportCommandSignal, ::testing::Values(SIGINT, SIGTERM));
 
 // A stop request from the moment the store is open: the engine's step in progress (the first
 // pass over the messages) is interrupted, and that is a stop, not an error to report.
-TEST(ExportCommandSignal, duringTheFirstPassStopsWithoutAWord) {
+TEST(ExportCommandSignal, duringTheFirstPassStopsAfterNoPage) {
     CommandFolders folders;
     test::FixtureStore(folders.storeFile()).run(R"sql(
 INSERT INTO ConversationEntities (ContactNumber) VALUES ('c');
@@ -408,7 +411,7 @@ INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payloa
     const Finished finished = wait(*child, streams.path());
 
     EXPECT_EQ(finished.status, 143);
-    EXPECT_EQ(finished.err, "");
+    EXPECT_EQ(finished.err, "palvo-export: stopped after 0 pages\n");
     EXPECT_FALSE(fs::exists(test::pathOf(folders.exportFolder())));
 }
 #endif

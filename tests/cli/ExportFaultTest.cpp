@@ -35,14 +35,18 @@ struct Folders {
 
 struct Limits {
     rlim_t fileSize = RLIM_INFINITY;
+    // Root writes into any folder, so a refusal is tried by a user of no rights.
+    bool unprivileged = false;
 };
 
 // Starts palvo-export on the folders, its output going to files. A file-size limit is set in
 // the child alone; the command ignores SIGXFSZ itself, so the limit shows as a failed write.
-pid_t start(const Folders& folders, Limits limits = {}) {
+pid_t start(const Folders& folders, Limits limits = {},
+            const std::vector<std::string>& options = {}) {
     std::vector<std::string> arguments = {PALVO_EXPORT_COMMAND,           "--store",
                                           folders.storeFile().string(),   "--output",
                                           folders.output.path().string(), "--quiet"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -57,6 +61,9 @@ pid_t start(const Folders& folders, Limits limits = {}) {
             const rlimit limit{limits.fileSize, limits.fileSize};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (limits.unprivileged && ::geteuid() == 0 &&
+            (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -140,6 +147,18 @@ void leaveHotJournal(const Folders& folders) {
     ASSERT_NE(readFile(folders.storeFile()), before);
 }
 
+// One conversation with one attachment, downloaded where a case puts its file.
+const char* const oneAttachment =
+    "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
+    "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+    "FileName, ServerId) VALUES ('1', 1709283600000, 0, 'f', 'a.txt', 's1');";
+
+// What the engine's refusal to write means, the line after it.
+const std::string storeNeedsWriting =
+    "palvo-export: the store can be read only after a write to it (a hot journal to roll back, "
+    "or a WAL store in a folder without write access), and the export never writes to it; open "
+    "it once in Palvo KVX, or copy its folder somewhere writable and export from the copy\n";
+
 const std::string totalsOfThreeHundred =
     "Samtaler: 3  Meldinger: 300  Filer: 0  Filer på server: 0\n";
 const std::set<std::string> threePages = {"(1) .htm", "(2) .htm", "(3) .htm"};
@@ -150,14 +169,18 @@ struct HostileCase {
     Limits limits;
     int status;
     std::string out;
-    std::string err; // "{store}" stands for the store file as the command was given it
+    // "{store}" and "{output}" stand for the store file and the output folder as the command
+    // was given them
+    std::string err;
     std::set<std::string> pages;
+    std::vector<std::string> options = {};
 };
 
 std::string withStore(std::string text, const Folders& folders) {
-    const std::string mark = "{store}";
-    if (const auto at = text.find(mark); at != std::string::npos)
-        text.replace(at, mark.size(), folders.storeFile().string());
+    for (const auto& [mark, path] : {std::pair{"{store}", folders.storeFile().string()},
+                                     std::pair{"{output}", folders.output.path().string()}})
+        if (const auto at = text.find(mark); at != std::string::npos)
+            text.replace(at, std::string_view(mark).size(), path);
     return text;
 }
 
@@ -173,7 +196,7 @@ TEST_P(HostileStore, endsAsStated_leavingWholePagesAndTheStoreFolderAsItWas) {
     c.prepare(folders);
     const std::string storeBefore = test::folderSnapshot(folders.store.path());
 
-    const Finished finished = finish(start(folders, c.limits), folders);
+    const Finished finished = finish(start(folders, c.limits, c.options), folders);
     EXPECT_EQ(finished.status, c.status);
     EXPECT_EQ(finished.out, c.out);
     EXPECT_EQ(finished.err, withStore(c.err, folders));
@@ -252,8 +275,61 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     "palvo-export: cannot open the store \"{store}\": attempt to write a "
-                    "readonly database\n",
+                    "readonly database\n" +
+                        storeNeedsWriting,
                     {}},
+        // The reader of a WAL store makes the store's shared-memory file beside it.
+        HostileCase{"walStoreInAReadOnlyFolder",
+                    [](const Folders& folders) {
+                        writeStore(folders,
+                                   std::string("PRAGMA journal_mode = WAL;") + threeConversations);
+                        fs::permissions(folders.store.path(), fs::perms(0555));
+                    },
+                    {.unprivileged = true},
+                    1,
+                    "",
+                    "palvo-export: cannot open the store \"{store}\": attempt to write a "
+                    "readonly database\n" +
+                        storeNeedsWriting,
+                    {}},
+        // The folders that a copy and a page need cannot be made: the refusal is the reason.
+        HostileCase{"readOnlyOutputFolderForACopy",
+                    [](const Folders& folders) {
+                        writeStore(folders, oneAttachment);
+                        test::writeFile(folders.store.path() / "Downloaded" / "s1" / "a.txt", "a");
+                        fs::permissions(folders.output.path(), fs::perms(0555));
+                    },
+                    {.unprivileged = true},
+                    1,
+                    "",
+                    "palvo-export: Cannot create file \"{output}/Palvo-eksport/vedlegg/s1/a.txt\". "
+                    "Permission denied.\n",
+                    {},
+                    {"--with-attachments"}},
+        HostileCase{"readOnlyOutputFolderForAPage",
+                    [](const Folders& folders) {
+                        writeStore(folders, oneAttachment);
+                        fs::permissions(folders.output.path(), fs::perms(0555));
+                    },
+                    {.unprivileged = true},
+                    1,
+                    "",
+                    "palvo-export: Cannot create file \"{output}/Palvo-eksport/(1) .htm\". "
+                    "Permission denied.\n",
+                    {}},
+        HostileCase{
+            "readOnlyOutputFolderForTheArchive",
+            [](const Folders& folders) {
+                writeStore(folders, oneAttachment);
+                fs::permissions(folders.output.path(), fs::perms(0555));
+            },
+            {.unprivileged = true},
+            1,
+            "",
+            "palvo-export: Cannot create file \"{output}/Palvo-arkiv/samtaler/(1) /del-1.htm\". "
+            "Permission denied.\n",
+            {},
+            {"--archive"}},
         // The first page fits below the limit, the second does not.
         HostileCase{"fileSizeLimit",
                     [](const Folders& folders) {
@@ -270,6 +346,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "palvo-export: Stream write error.\n",
                     {"(1) .htm"}}),
     test::caseName);
+
+// Another program cuts the store short while the second conversation's rows are read through
+// the engine's mapping of the file: the command says so and ends, the first page whole and
+// nothing of the second left.
+TEST(StoreCutShort, whileReadEndsWithAWord) {
+    Folders folders;
+    writeStore(folders, "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');"
+                        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
+                        "Direction, Payload) VALUES ('1', 1709283600000, 0, 'Hei');"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
+                        "< 300000) INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
+                        "Direction, Payload) SELECT '2', 1709283600000 + i, i % 2, 'Melding ' || "
+                        "i FROM n;");
+    const pid_t child = start(folders);
+    while (!fs::exists(folders.exportFolder() / "(1) .htm"))
+        std::this_thread::sleep_for(1ms);
+    fs::resize_file(folders.storeFile(), 8192);
+    const Finished finished = finish(child, folders);
+
+    EXPECT_EQ(finished.status, 1);
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err, "palvo-export: the store file shrank while it was read\n");
+    EXPECT_EQ(pagesIn(folders), std::set<std::string>{"(1) .htm"});
+}
 
 // --- A client writing during the export ------------------------------------------------------
 

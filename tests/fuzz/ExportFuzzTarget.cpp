@@ -1,44 +1,49 @@
-// libFuzzer target: every input is a message store. The whole export runs on it as palvo-export
-// runs it, and afterwards what must hold for any store is checked; a breach aborts.
+// libFuzzer target: every input is a message store. It is exported three times as palvo-export
+// exports it (the classic pages, handed over with copies and an overview, and the archive), and
+// after each run what must hold for any store is checked; a breach aborts.
+#include "export/ArchiveEdition.h"
 #include "export/ExportRun.h"
+#include "export/Handover.h"
 #include "platform/Error.h"
 #include "store/Connection.h"
+#include "store/Selection.h"
 #include "tests/fixtures/FixedClock.h"
 #include "tests/fixtures/FixtureStore.h"
+#include "tests/fuzz/FuzzChecks.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace palvo;
 
-[[noreturn]] void breach(const std::string& what) {
-    std::fprintf(stderr, "export fuzz target: %s\n", what.c_str());
-    std::abort();
-}
+// Attachments put in the Downloaded folder for each input, at most: enough for copies of
+// several conversations, few enough to keep an input fast.
+constexpr std::size_t attachmentsAtMost = 8;
 
 // One store folder and one output folder for the whole process, emptied before every input.
 struct Folders {
-    // One downloaded attachment, so that link lines are written as well as on-server lines.
-    Folders() { test::writeFile(store.path() / "Downloaded" / "s1" / "a.pdf", "pdf"); }
-
     test::TempFolder store;
     test::TempFolder output;
     fs::path storeFile() const { return store.path() / "PalvoKVX.db"; }
-    fs::path exportFolder() const { return output.path() / "Palvo-eksport"; }
+    fs::path downloaded() const { return store.path() / "Downloaded"; }
 
     void reset(std::string_view bytes) const {
         for (const auto& entry : fs::directory_iterator(store.path()))
-            if (entry.path().filename() != "Downloaded")
-                fs::remove_all(entry.path());
-        fs::remove_all(exportFolder());
+            fs::remove_all(entry.path());
+        clearOutput();
         test::writeFile(storeFile(), std::string(bytes));
+    }
+
+    void clearOutput() const {
+        for (const auto& entry : fs::directory_iterator(output.path()))
+            fs::remove_all(entry.path());
     }
 };
 
@@ -47,29 +52,56 @@ const Folders& folders() {
     return made;
 }
 
-void checkPages(const Folders& at) {
-    std::error_code none;
-    for (const auto& entry : fs::recursive_directory_iterator(at.output.path(), none)) {
-        if (entry.is_directory() && entry.path() == at.exportFolder())
-            continue;
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || !name.ends_with(".htm"))
-            breach("left behind in the output folder: " + entry.path().string());
-        const std::string page = test::readFile(entry.path());
-        if (!page.ends_with("</html>\r\n"))
-            breach("page not whole: " + name);
+bool isOneName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// The first attachments that the store names, and one fixed one, as downloaded files; each holds
+// its own path, so that a copy of the wrong file shows. Names that the disk refuses are left out.
+void placeAttachments(const Folders& at) {
+    std::set<std::pair<std::string, std::string>> names = {{"s1", "a.pdf"}};
+    try {
+        Connection connection;
+        connection.open(at.storeFile().string());
+        for (Selection rows(connection, "SELECT ServerId, FileName FROM MessageEntities");
+             !rows.eof() && names.size() < attachmentsAtMost; rows.next()) {
+            const std::string_view serverId = rows.asTextView("ServerId");
+            const std::string_view fileName = rows.asTextView("FileName");
+            if (isOneName(serverId) && isOneName(fileName))
+                names.emplace(serverId, fileName);
+        }
+    } catch (const Error&) {
+        // A store that cannot be read this far gets the fixed attachment alone.
+    }
+    for (const auto& [serverId, fileName] : names) {
+        const fs::path file = at.downloaded() / serverId / fileName;
+        std::error_code refused;
+        fs::create_directories(file.parent_path(), refused);
+        if (!refused)
+            test::writeFile(file, serverId + "/" + fileName);
     }
 }
 
-void checkStore(const Folders& at, std::string_view bytes) {
-    if (test::readFile(at.storeFile()) != bytes)
-        breach("the store file changed");
-    for (const auto& entry : fs::directory_iterator(at.store.path())) {
-        const std::string name = entry.path().filename().string();
-        // A reader of a WAL store makes these two, as every reader does; nothing else may appear.
-        if (name != "PalvoKVX.db" && name != "Downloaded" && name != "PalvoKVX.db-wal" &&
-            name != "PalvoKVX.db-shm")
-            breach("left behind in the store folder: " + name);
+ExportSettings settingsOf(const Folders& at) {
+    ExportSettings settings;
+    settings.dbPath = at.store.path().string();
+    settings.outputPath = at.output.path().string();
+    settings.clock = test::fixedClock();
+    return settings;
+}
+
+// One run of palvo-export on the store: false where it ended with an error, which every store
+// error and page error is and which ends a run as expected.
+template <typename Run>
+bool exported(const Folders& at, Run run) {
+    Connection connection;
+    try {
+        connection.open(at.storeFile().string());
+        run(connection);
+        return true;
+    } catch (const Error&) {
+        return false;
     }
 }
 
@@ -79,22 +111,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Folders& at = folders();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     at.reset(bytes);
-
-    ExportSettings settings;
-    settings.dbPath = at.store.path().string();
-    settings.outputPath = at.output.path().string();
-    settings.clock = test::fixedClock();
+    placeAttachments(at);
+    const ExportSettings settings = settingsOf(at);
     ExportCounters counters;
-    {
-        Connection connection;
-        try {
-            connection.open(at.storeFile().string());
-            exportConversations(connection, settings, counters);
-        } catch (const Error&) {
-            // Every store error and page error is of this class and ends the run: expected.
-        }
-    }
-    checkPages(at);
-    checkStore(at, bytes);
+
+    exported(at,
+             [&](Connection& connection) { exportConversations(connection, settings, counters); });
+    fuzz::checkClassicPages(at.output.path());
+    fuzz::checkStore(at.store.path(), bytes);
+
+    at.clearOutput();
+    exported(at, [&](Connection& connection) {
+        Handover handover(settings.dbPath, exportFolderOf(settings.outputPath), true, true);
+        ExportSettings handedOver = settings;
+        handedOver.observer = &handover;
+        exportConversations(connection, handedOver, counters);
+        handover.finish(settings.clock);
+    });
+    fuzz::checkHandover(at.output.path(), at.downloaded());
+    fuzz::checkStore(at.store.path(), bytes);
+
+    at.clearOutput();
+    const bool finished = exported(at, [&](Connection& connection) {
+        ArchiveSettings archive;
+        // Parts of one, two and three entries, so that long conversations are split and spooled,
+        // and both kinds of times, each chosen by the input.
+        archive.partSize = static_cast<std::int32_t>(1 + size % 3);
+        archive.clock.utc = size % 2 == 0;
+        archive.now = [] { return std::int64_t{1796029503000}; };
+        archive.storeFile = at.storeFile().string();
+        archive.program = "palvo-fuzz-export";
+        ArchiveEdition edition(settings.dbPath, settings.outputPath, std::move(archive));
+        exportConversations(connection, settings, counters, edition);
+    });
+    fuzz::checkArchive(at.output.path(), at.downloaded(), finished);
+    fuzz::checkStore(at.store.path(), bytes);
     return 0;
 }

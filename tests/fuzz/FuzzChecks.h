@@ -1,0 +1,30 @@
+// What must hold after any store is exported, in each edition, for the fuzz target; a breach
+// aborts with what was found, so that libFuzzer keeps the input.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace palvo::fuzz {
+
+[[noreturn]] void breach(const std::string& what);
+
+// The classic pages: nothing under the output folder but the export folder and its pages,
+// each ending with its last line.
+void checkClassicPages(const std::filesystem::path& output);
+
+// The handed-over export: the pages and the overview as above, and below vedlegg/ nothing but
+// copies of files of the Downloaded folder, each holding its source's bytes.
+void checkHandover(const std::filesystem::path& output, const std::filesystem::path& downloaded);
+
+// The archive: its root files, pages ending with their last line, copies as above, and a
+// checksum file (required once the run has finished) that lists every other file with its
+// digest.
+void checkArchive(const std::filesystem::path& output, const std::filesystem::path& downloaded,
+                  bool finished);
+
+// The store file holds its bytes, and nothing has appeared beside it but what a reader makes.
+void checkStore(const std::filesystem::path& storeFolder, std::string_view bytes);
+
+} // namespace palvo::fuzz
