@@ -42,6 +42,23 @@ QFont tahoma(int pixelSize) {
     return font;
 }
 
+// The layout's width is Tahoma's. Where a wider font stands in for it (DejaVu Sans on most Linux
+// desktops), the check box's text is set condensed, then smaller, until it fits, rather than
+// being cut off: the buttons to its right leave it no more room.
+void fitText(QCheckBox& box, int width) {
+    QFont font = box.font();
+    for (const int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+        font.setStretch(stretch);
+        box.setFont(font);
+        if (box.sizeHint().width() <= width)
+            return;
+    }
+    while (box.sizeHint().width() > width && font.pixelSize() > 8) {
+        font.setPixelSize(font.pixelSize() - 1);
+        box.setFont(font);
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<SelectionDialogs> dialogs)
@@ -127,6 +144,7 @@ void TForm1::buildControls() {
     CheckBox_Archive = new QCheckBox(text(formtext::archiveCaption), Panel_Right);
     CheckBox_Archive->setObjectName(QStringLiteral("CheckBox_Archive"));
     CheckBox_Archive->setGeometry(qrect(formlayout::CheckBox_Archive));
+    fitText(*CheckBox_Archive, formlayout::CheckBox_Archive.width);
 
     StatusBar1 = new StatusPanels(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));

@@ -15,6 +15,7 @@ class ArchiveChoiceTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void textFitsItsPlace();
     void clickIsKeptForTheNextWindow();
     void archiveRunAsksWithTheWindowsCaption();
 };
@@ -26,6 +27,14 @@ QCheckBox& archiveBox(TForm1& form) {
 }
 
 } // namespace
+
+void ArchiveChoiceTest::textFitsItsPlace() {
+    UserFolders user;
+    TForm1 form;
+    const QCheckBox& box = archiveBox(form);
+    QVERIFY2(box.sizeHint().width() <= box.width(), qPrintable(box.font().toString()));
+    QCOMPARE(box.font().family(), QStringLiteral("Tahoma"));
+}
 
 void ArchiveChoiceTest::clickIsKeptForTheNextWindow() {
     UserFolders user;
