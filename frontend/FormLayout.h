@@ -26,8 +26,9 @@ inline constexpr Rect EditOutput{269, 41, 245, 21};
 inline constexpr Rect Button_FindOutput{520, 38, 75, 25};
 inline constexpr Rect Button_Export{520, 69, 75, 25};
 inline constexpr Rect Button_Close{520, 100, 75, 25};
-// Below the "Til:" row, its box level with Button_Export's middle.
-inline constexpr Rect CheckBox_Archive{243, 73, 271, 17};
+// Below the "Til:" row, level with Button_Export's middle, and two lines tall: its text is wider
+// than the room left of the buttons, so a window breaks it into two lines or narrows its font.
+inline constexpr Rect CheckBox_Archive{243, 68, 271, 28};
 inline constexpr Rect StatusBar1{0, 135, 605, 24};
 
 // Panels 0 to 2 are this wide; the last one reaches the bar's right end.

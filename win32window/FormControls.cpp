@@ -125,8 +125,9 @@ void TForm1::buildControls() {
                        Panel_Right);
     Button_FindOutput = place(L"BUTTON", formtext::find, button, 0, idButton_FindOutput,
                               formlayout::Button_FindOutput, Panel_Right);
-    CheckBox_Archive = place(L"BUTTON", formtext::archiveCaption, WS_TABSTOP | BS_AUTOCHECKBOX, 0,
-                             idCheckBox_Archive, formlayout::CheckBox_Archive, Panel_Right);
+    CheckBox_Archive =
+        place(L"BUTTON", formtext::archiveCaption, WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, 0,
+              idCheckBox_Archive, formlayout::CheckBox_Archive, Panel_Right);
     for (const HWND pushButton : {Button_Export, Button_Close, Button_FindDB, Button_FindOutput})
         SetWindowSubclass(pushButton, &defaultWhileFocused, 0, 0);
     for (const HWND box : {EditDBname, EditOutput})

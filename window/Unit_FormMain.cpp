@@ -42,9 +42,9 @@ QFont tahoma(int pixelSize) {
     return font;
 }
 
-// The layout's width is Tahoma's. Where a wider font stands in for it (DejaVu Sans on most Linux
-// desktops), the check box's text is set condensed, then smaller, until it fits, rather than
-// being cut off: the buttons to its right leave it no more room.
+// A Qt check box keeps its text on one line, wider than the room left of the buttons in the
+// form's font (Tahoma, or DejaVu Sans in its place on most Linux desktops): the text is set
+// condensed, then smaller, until it fits, rather than being cut off.
 void fitText(QCheckBox& box, int width) {
     QFont font = box.font();
     for (const int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {

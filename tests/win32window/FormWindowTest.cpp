@@ -142,6 +142,25 @@ TEST_F(DemoWindowTest, labelsAreAsLargeAsTheirTexts) {
     }
 }
 
+// Unlike a label, the check box cannot grow: the buttons to its right leave it no more room, and
+// its text goes on two lines.
+TEST_F(DemoWindowTest, checkBoxTextFitsBesideItsBox) {
+    const HWND box = control(window_, win32::idCheckBox_Archive);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(GetWindowLongPtrW(box, GWL_STYLE) & BS_MULTILINE);
+    const std::wstring caption = platform::widened(windowText(box));
+    const HDC dc = GetDC(box);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    // Beside the box's square and the gap after it, as the system draws them.
+    RECT text{0, 0, layout::CheckBox_Archive.width - GetSystemMetrics(SM_CXMENUCHECK) - 4, 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    EXPECT_LE(text.bottom, layout::CheckBox_Archive.height) << text.right;
+}
+
 TEST_F(DemoWindowTest, tabOrderRunsFromExportToTheCheckBoxSkippingDisabledControls) {
     const std::vector<int> afterExport{win32::idButton_Close,      win32::idEditDBname,
                                        win32::idButton_FindDB,     win32::idEditOutput,

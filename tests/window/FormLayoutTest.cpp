@@ -73,7 +73,7 @@ void FormLayoutTest::controlsSitWhereDesigned_data() {
     // Without a store the Export button stays as designed: disabled.
     row("Button_Export", "Panel_Right", {520, 69, 75, 25}, "Eksporter", false);
     row("Button_Close", "Panel_Right", {520, 100, 75, 25}, "Lukk");
-    row("CheckBox_Archive", "Panel_Right", {243, 73, 271, 17},
+    row("CheckBox_Archive", "Panel_Right", {243, 68, 271, 28},
         "Lag arkiv for overlevering (vedlegg, oversikt, søk)");
     row("StatusBar1", "Form1", {0, 135, 605, 24}, "");
 }
