@@ -1,7 +1,7 @@
 // What the main window's logic asks of a window: its caption, the two edit boxes, the four
 // buttons, the archive check box, the status panels, the two choosing dialogs, a yes-or-no
-// question, the default program of a file and its event loop. Each toolkit's window
-// implements it; tests implement it with a recording fake. Texts are UTF-8.
+// question, the default program of a file and its event loop. Each toolkit's window implements
+// it; tests implement it with a recording fake. Texts are UTF-8.
 #pragma once
 
 #include <optional>

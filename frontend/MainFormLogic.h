@@ -1,7 +1,7 @@
 // What the main window decides, whatever toolkit draws it: its fields, its start, the handlers
 // of its buttons and check box, the store connection, the export run (the classic pages or the
-// archive) and the status bar's texts. A window
-// implements FormView, calls FormCreate once its controls exist and hands its clicks on.
+// archive) and the status bar's texts. A window implements FormView, calls FormCreate once its
+// controls exist and hands its clicks on.
 #pragma once
 
 #include "export/Clock.h"
