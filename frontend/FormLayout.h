@@ -26,6 +26,9 @@ inline constexpr Rect EditOutput{269, 41, 245, 21};
 inline constexpr Rect Button_FindOutput{520, 38, 75, 25};
 inline constexpr Rect Button_Export{520, 69, 75, 25};
 inline constexpr Rect Button_Close{520, 100, 75, 25};
+// Below the "Til:" row, level with Button_Export's middle, and two lines tall: its text is wider
+// than the room left of the buttons, so a window breaks it into two lines or narrows its font.
+inline constexpr Rect CheckBox_Archive{243, 68, 271, 28};
 inline constexpr Rect StatusBar1{0, 135, 605, 24};
 
 // Panels 0 to 2 are this wide; the last one reaches the bar's right end.
@@ -37,7 +40,7 @@ inline constexpr int fontPixelHeight = 11;    // 8 pt
 inline constexpr int headingPixelHeight = 16; // 12 pt
 
 // Tab order inside Panel_Right: Button_Export, Button_Close, EditDBname, Button_FindDB,
-// EditOutput, Button_FindOutput; a disabled control is skipped. No button is the default or
-// the cancel button.
+// EditOutput, Button_FindOutput, CheckBox_Archive; a disabled control is skipped. No button is the
+// default or the cancel button.
 
 } // namespace palvo::formlayout

@@ -16,6 +16,7 @@ inline constexpr char to[] = "Til:";
 inline constexpr char find[] = "Finn";
 inline constexpr char exportCaption[] = "Eksporter";
 inline constexpr char closeCaption[] = "Lukk";
+inline constexpr char archiveCaption[] = "Lag arkiv for overlevering (vedlegg, oversikt, søk)";
 
 // The status panels before the first refresh, and the refresh's texts before each count.
 inline constexpr const char* panelDesignTexts[] = {"Samtaler", "Meldinger", "Filer", ""};
@@ -35,5 +36,11 @@ inline constexpr char storeDialogTitle[] = "Velg annen PalvoKVX database fil";
 inline constexpr char storeFilterDescription[] = "PalvoKVX database fil (*.db)";
 inline constexpr char storeFilterPattern[] = "*.DB";
 inline constexpr char folderDialogText[] = "Select a Directory";
+
+// The question after an archive run; the archive's folder stands between the two.
+inline constexpr char archiveMadeBefore[] = "Arkivet er laget i ";
+inline constexpr char archiveMadeAfter[] = ". Vil du åpne oversikten nå?";
+// Followed by the file that no program would open.
+inline constexpr char cannotOpen[] = "Kan ikke åpne ";
 
 } // namespace palvo::formtext

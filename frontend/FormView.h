@@ -1,6 +1,7 @@
 // What the main window's logic asks of a window: its caption, the two edit boxes, the four
-// buttons, the status panels, the two choosing dialogs and its event loop. Each toolkit's window
-// implements it; tests implement it with a recording fake. Texts are UTF-8.
+// buttons, the archive check box, the status panels, the two choosing dialogs, a yes-or-no
+// question, the default program of a file and its event loop. Each toolkit's window implements
+// it; tests implement it with a recording fake. Texts are UTF-8.
 #pragma once
 
 #include <optional>
@@ -39,6 +40,10 @@ public:
     virtual void setEditText(FormEdit edit, const std::string& text) = 0;
     virtual std::string editText(FormEdit edit) const = 0;
 
+    // The archive check box; setting it is no click.
+    virtual bool archiveChecked() const = 0;
+    virtual void setArchiveChecked(bool checked) = 0;
+
     // Never throw: the export run makes these writes while an error passes on its way to the
     // error report.
     virtual void setButtonEnabled(FormButton button, bool enabled) noexcept = 0;
@@ -51,6 +56,13 @@ public:
     // boxes for critical errors suppressed meanwhile. The folder as the dialog gives it;
     // nothing on Cancel.
     virtual std::optional<std::string> chooseFolder(const FolderBrowseSettings& settings) = 0;
+
+    // Modal, owned by the window: a message box with the information icon, the window's
+    // caption as its title, and Yes and No. True on Yes.
+    virtual bool askYesNo(const std::string& text) = 0;
+    // Opens the file in the program the user's system opens its kind with (a page in the
+    // browser); false when none could be started.
+    virtual bool openInDefaultProgram(const std::string& file) = 0;
 
     // Handles every pending event (repaint, input) and returns once none is left. Handlers that
     // run from here report their own errors, as they do from the event loop.

@@ -1,5 +1,6 @@
 #include "frontend/MainFormLogic.h"
 
+#include "export/ArchiveEdition.h"
 #include "export/ExportRun.h"
 #include "frontend/CounterTexts.h"
 #include "frontend/FormTexts.h"
@@ -69,6 +70,7 @@ void MainFormLogic::FormCreate() {
         view_.setEditText(FormEdit::EditDBname, storeFile());
     view_.setEditText(FormEdit::EditOutput, services_.documentsFolder());
     outputPath = view_.editText(FormEdit::EditOutput);
+    view_.setArchiveChecked(services_.archiveChosen());
 
     const bool found = platform::fileExists(storeFile());
     view_.setButtonEnabled(FormButton::Button_Export, found);
@@ -117,9 +119,13 @@ void MainFormLogic::Button_ExportClick() {
     if (exporting_)
         return;
     connectDB();
-    if (FDConnection1.isOpen())
-        ConvertDBtoHTML();
-    else if (!connectionError_.empty())
+    if (FDConnection1.isOpen()) {
+        // Chosen at the click: the box may change while the run goes on.
+        const bool archive = view_.archiveChecked();
+        ConvertDBtoHTML(archive);
+        if (archive)
+            offerArchive();
+    } else if (!connectionError_.empty())
         throw Error(connectionError_); // the panel's text is overwritten before anyone sees it
 }
 
@@ -134,7 +140,7 @@ void MainFormLogic::connectDB() {
     UpdateStatusbar();
 }
 
-void MainFormLogic::ConvertDBtoHTML() {
+void MainFormLogic::ConvertDBtoHTML(bool archive) {
     view_.setButtonEnabled(FormButton::Button_FindDB, false);
     view_.setButtonEnabled(FormButton::Button_FindOutput, false);
     view_.setButtonEnabled(FormButton::Button_Close, false);
@@ -153,11 +159,34 @@ void MainFormLogic::ConvertDBtoHTML() {
     ScreenPace pace(*this);
 
     const ExportSettings settings{dbPath, outputPath, clock, [&pace](ExportStep) { pace.step(); }};
-    exportConversations(FDConnection1, settings, counters);
+    if (!archive) {
+        exportConversations(FDConnection1, settings, counters);
+        return;
+    }
+    ArchiveSettings archiveSettings;
+    archiveSettings.storeFile = storeFile();
+    const std::string version = services_.appVersion();
+    archiveSettings.program = version.empty() ? "PalvoWinExport" : "PalvoWinExport " + version;
+    ArchiveEdition edition(dbPath, outputPath, std::move(archiveSettings));
+    exportConversations(FDConnection1, settings, counters, edition);
+}
+
+// Asked once the window is usable again and the bar shows the run's last counts.
+void MainFormLogic::offerArchive() {
+    const std::string folder = archiveFolderOf(outputPath);
+    if (!view_.askYesNo(formtext::archiveMadeBefore + folder + formtext::archiveMadeAfter))
+        return;
+    const std::string overview = folder + platform::pathSeparator + "index.htm";
+    if (!view_.openInDefaultProgram(overview))
+        throw Error(formtext::cannotOpen + overview);
 }
 
 void MainFormLogic::Button_CloseClick() {
     view_.closeWindow();
+}
+
+void MainFormLogic::CheckBox_ArchiveClick() {
+    services_.rememberArchiveChoice(view_.archiveChecked());
 }
 
 } // namespace palvo

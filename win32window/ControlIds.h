@@ -18,6 +18,7 @@ enum ControlId : int {
     idButton_Export,
     idButton_Close,
     idStatusBar1,
+    idCheckBox_Archive,
 };
 
 } // namespace palvo::win32

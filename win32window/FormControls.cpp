@@ -1,6 +1,7 @@
 // The main window's controls, built from the shared layout and texts tables: Panel_Right and
-// what lies in it, in tab order, with the focused push button the default one and the two
-// labels as large as their texts, and the status bar with its four panels.
+// what lies in it (the archive check box among them), in tab order, with the focused push button
+// the default one and the two labels as large as their texts, and the status bar with its four
+// panels.
 #include "frontend/FormLayout.h"
 #include "frontend/FormTexts.h"
 #include "platform/Utf16.h"
@@ -124,6 +125,9 @@ void TForm1::buildControls() {
                        Panel_Right);
     Button_FindOutput = place(L"BUTTON", formtext::find, button, 0, idButton_FindOutput,
                               formlayout::Button_FindOutput, Panel_Right);
+    CheckBox_Archive =
+        place(L"BUTTON", formtext::archiveCaption, WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, 0,
+              idCheckBox_Archive, formlayout::CheckBox_Archive, Panel_Right);
     for (const HWND pushButton : {Button_Export, Button_Close, Button_FindDB, Button_FindOutput})
         SetWindowSubclass(pushButton, &defaultWhileFocused, 0, 0);
     for (const HWND box : {EditDBname, EditOutput})

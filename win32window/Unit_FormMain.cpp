@@ -8,7 +8,9 @@
 #include "win32window/ErrorReport.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <stdexcept>
+#include <string>
 
 namespace palvo::win32 {
 
@@ -48,6 +50,12 @@ POINT centredOrigin(int width, int height) {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     return {work.left + (work.right - work.left - width) / 2,
             work.top + (work.bottom - work.top - height) / 2};
+}
+
+std::wstring wideTextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
 }
 
 } // namespace
@@ -175,6 +183,9 @@ void TForm1::onCommand(int id, int notification) {
     case idButton_Close:
         Button_CloseClick();
         break;
+    case idCheckBox_Archive:
+        CheckBox_ArchiveClick();
+        break;
     default:
         break;
     }
@@ -233,10 +244,15 @@ void TForm1::setEditText(FormEdit which, const std::string& text) {
 }
 
 std::string TForm1::editText(FormEdit which) const {
-    const HWND box = editFor(which);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), int(text.size()))));
-    return platform::narrowed(text);
+    return platform::narrowed(wideTextOf(editFor(which)));
+}
+
+bool TForm1::archiveChecked() const {
+    return SendMessageW(CheckBox_Archive, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm1::setArchiveChecked(bool checked) {
+    SendMessageW(CheckBox_Archive, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void TForm1::setButtonEnabled(FormButton which, bool enabled) noexcept {
@@ -262,6 +278,19 @@ std::optional<std::string> TForm1::chooseStoreFile(const FileOpenSettings& setti
 
 std::optional<std::string> TForm1::chooseFolder(const FolderBrowseSettings& settings) {
     return win32::chooseFolder(window_.get(), settings);
+}
+
+bool TForm1::askYesNo(const std::string& text) {
+    const HWND window = window_.get();
+    return MessageBoxW(window, platform::widened(text).c_str(), wideTextOf(window).c_str(),
+                       MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+bool TForm1::openInDefaultProgram(const std::string& file) {
+    // Values above 32 mean success; the handle is no process, only a legacy status.
+    const auto status = reinterpret_cast<INT_PTR>(ShellExecuteW(
+        window_.get(), L"open", platform::widened(file).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return status > 32;
 }
 
 void TForm1::processPendingEvents() {

@@ -1,6 +1,6 @@
 // The main window as a native Win32 window: the controls of the store file and output folder
-// rows, the Export and Close buttons and the common-controls status bar, drawn for the form
-// logic that it inherits.
+// rows, the archive check box, the Export and Close buttons and the common-controls status bar,
+// drawn for the form logic that it inherits.
 #pragma once
 
 #include "frontend/FormView.h"
@@ -48,10 +48,14 @@ private:
     void setCaption(const std::string& caption) override;
     void setEditText(FormEdit which, const std::string& text) override;
     std::string editText(FormEdit which) const override;
+    bool archiveChecked() const override;
+    void setArchiveChecked(bool checked) override;
     void setButtonEnabled(FormButton which, bool enabled) noexcept override;
     void setPanelText(int panel, const std::string& text) noexcept override;
     std::optional<std::string> chooseStoreFile(const FileOpenSettings& settings) override;
     std::optional<std::string> chooseFolder(const FolderBrowseSettings& settings) override;
+    bool askYesNo(const std::string& text) override;
+    bool openInDefaultProgram(const std::string& file) override;
     void processPendingEvents() override;
     void closeWindow() override;
 
@@ -67,6 +71,7 @@ private:
     HWND Button_FindDB = nullptr;
     HWND EditOutput = nullptr;
     HWND Button_FindOutput = nullptr;
+    HWND CheckBox_Archive = nullptr;
     HWND Button_Export = nullptr;
     HWND Button_Close = nullptr;
     HWND StatusBar1 = nullptr;

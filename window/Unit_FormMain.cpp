@@ -8,11 +8,15 @@
 #include "window/WindowPlacement.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <limits>
 
 namespace palvo {
@@ -36,6 +40,23 @@ QFont tahoma(int pixelSize) {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     return font;
+}
+
+// A Qt check box keeps its text on one line, wider than the room left of the buttons in the
+// form's font (Tahoma, or DejaVu Sans in its place on most Linux desktops): the text is set
+// condensed, then smaller, until it fits, rather than being cut off.
+void fitText(QCheckBox& box, int width) {
+    QFont font = box.font();
+    for (const int stretch : {QFont::Unstretched, QFont::SemiCondensed, QFont::Condensed}) {
+        font.setStretch(stretch);
+        box.setFont(font);
+        if (box.sizeHint().width() <= width)
+            return;
+    }
+    while (box.sizeHint().width() > width && font.pixelSize() > 8) {
+        font.setPixelSize(font.pixelSize() - 1);
+        box.setFont(font);
+    }
 }
 
 } // namespace
@@ -120,6 +141,10 @@ void TForm1::buildControls() {
     EditOutput = edit("EditOutput", qrect(formlayout::EditOutput));
     Button_FindOutput =
         button("Button_FindOutput", text(formtext::find), qrect(formlayout::Button_FindOutput));
+    CheckBox_Archive = new QCheckBox(text(formtext::archiveCaption), Panel_Right);
+    CheckBox_Archive->setObjectName(QStringLiteral("CheckBox_Archive"));
+    CheckBox_Archive->setGeometry(qrect(formlayout::CheckBox_Archive));
+    fitText(*CheckBox_Archive, formlayout::CheckBox_Archive.width);
 
     StatusBar1 = new StatusPanels(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -131,6 +156,9 @@ void TForm1::buildControls() {
     connectClick(Button_FindOutput, &TForm1::Button_FindOutputClick);
     connectClick(Button_Export, &TForm1::Button_ExportClick);
     connectClick(Button_Close, &TForm1::Button_CloseClick);
+    // A click, not every change: FormCreate's showing of the kept choice is none.
+    connect(CheckBox_Archive, &QCheckBox::clicked, this,
+            [this] { reportingErrors([this] { CheckBox_ArchiveClick(); }); });
 
     if (const QScreen* desktop = screen())
         centreWhenFirstShown(*this, desktop->availableGeometry());
@@ -171,6 +199,14 @@ std::string TForm1::editText(FormEdit which) const {
     return editFor(which)->text().toStdString();
 }
 
+bool TForm1::archiveChecked() const {
+    return CheckBox_Archive->isChecked();
+}
+
+void TForm1::setArchiveChecked(bool checked) {
+    CheckBox_Archive->setChecked(checked);
+}
+
 void TForm1::setButtonEnabled(FormButton which, bool enabled) noexcept {
     buttonFor(which)->setEnabled(enabled);
 }
@@ -193,6 +229,16 @@ std::optional<std::string> TForm1::chooseFolder(const FolderBrowseSettings& sett
             dialogs_->chooseFolder(this, text(settings.text), text(settings.startFolder)))
         return chosen->toStdString();
     return std::nullopt;
+}
+
+bool TForm1::askYesNo(const std::string& question) {
+    QMessageBox box(QMessageBox::Information, windowTitle(), text(question),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool TForm1::openInDefaultProgram(const std::string& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(text(file)));
 }
 
 void TForm1::processPendingEvents() {

@@ -1,5 +1,6 @@
-// The main window in Qt: the controls of the store file and output folder rows, the Export and
-// Close buttons and the status bar, drawn for the form logic that it inherits.
+// The main window in Qt: the controls of the store file and output folder rows, the archive
+// check box, the Export and Close buttons and the status bar, drawn for the form logic that it
+// inherits.
 #pragma once
 
 #include "frontend/FormView.h"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -37,10 +39,14 @@ private:
     void setCaption(const std::string& caption) override;
     void setEditText(FormEdit which, const std::string& text) override;
     std::string editText(FormEdit which) const override;
+    bool archiveChecked() const override;
+    void setArchiveChecked(bool checked) override;
     void setButtonEnabled(FormButton which, bool enabled) noexcept override;
     void setPanelText(int panel, const std::string& text) noexcept override;
     std::optional<std::string> chooseStoreFile(const FileOpenSettings& settings) override;
     std::optional<std::string> chooseFolder(const FolderBrowseSettings& settings) override;
+    bool askYesNo(const std::string& text) override;
+    bool openInDefaultProgram(const std::string& file) override;
     void processPendingEvents() override;
     void closeWindow() override;
 
@@ -53,6 +59,7 @@ private:
     QPushButton* Button_FindDB = nullptr;
     QLineEdit* EditOutput = nullptr;
     QPushButton* Button_FindOutput = nullptr;
+    QCheckBox* CheckBox_Archive = nullptr;
     QPushButton* Button_Export = nullptr;
     QPushButton* Button_Close = nullptr;
     StatusPanels* StatusBar1 = nullptr;

@@ -1,5 +1,6 @@
 // What the form logic tests share: a window that records every write in order and answers the
-// choosing dialogs from a script, and a user whose folders all lie in one temporary folder.
+// choosing dialogs and the question from a script, and a user whose folders all lie in one
+// temporary folder and whose archive choice is kept in memory.
 #pragma once
 
 #include "frontend/FormView.h"
@@ -35,7 +36,8 @@ inline const char* buttonName(FormButton button) {
 
 // Starts as the window's design leaves it: Export disabled, the other buttons enabled, the
 // panels' design texts. The log holds the control writes and event rounds, one line each:
-// "panel 3: Klar", "Button_Close off", "events"; edit and caption writes only change state.
+// "panel 3: Klar", "Button_Close off", "events"; edit, caption and check box writes only change
+// state.
 class FakeFormView : public FormView {
 public:
     void setCaption(const std::string& text) override { caption = text; }
@@ -45,6 +47,8 @@ public:
     std::string editText(FormEdit edit) const override {
         return edits[static_cast<std::size_t>(edit)];
     }
+    bool archiveChecked() const override { return archive; }
+    void setArchiveChecked(bool checked) override { archive = checked; }
     void setButtonEnabled(FormButton button, bool on) noexcept override {
         enabled[static_cast<std::size_t>(button)] = on;
         log.push_back(std::string(buttonName(button)) + (on ? " on" : " off"));
@@ -61,6 +65,14 @@ public:
         folderRequests.push_back(settings);
         return next(folderAnswers);
     }
+    bool askYesNo(const std::string& text) override {
+        questions.push_back(text);
+        return answerYes;
+    }
+    bool openInDefaultProgram(const std::string& file) override {
+        opened.push_back(file);
+        return true;
+    }
     void processPendingEvents() override {
         log.push_back("events");
         if (duringEvents)
@@ -76,6 +88,7 @@ public:
     std::array<bool, 4> enabled{true, true, false, true};
     std::array<std::string, panelCount> panels{"Samtaler", "Meldinger", "Filer", ""};
     std::vector<std::string> log;
+    bool archive = false;
 
     // An unscripted dialog answers Cancel.
     std::deque<std::optional<std::string>> storeAnswers;
@@ -83,6 +96,9 @@ public:
     std::vector<FileOpenSettings> storeRequests;
     std::vector<FolderBrowseSettings> folderRequests;
     std::function<void()> duringEvents; // what the user does while events are processed
+    std::vector<std::string> questions;
+    bool answerYes = false;
+    std::vector<std::string> opened;
     bool closed = false;
 
 private:
@@ -134,6 +150,11 @@ public:
         services.homePathFolder = [this] { return homePathFolder; };
         services.documentsFolder = [this] { return documentsFolder; };
         services.appVersion = [this] { return version; };
+        services.archiveChosen = [this] { return archiveRemembered; };
+        services.rememberArchiveChoice = [this](bool chosen) {
+            archiveRemembered = chosen;
+            archiveWrites.push_back(chosen);
+        };
         services.monotonicNow = [this] {
             const auto now = clockReading;
             clockReading += tick;
@@ -149,6 +170,8 @@ public:
     std::string homePathFolder = home();
     std::string documentsFolder = documents();
     std::string version = "1.0.0 (20)";
+    bool archiveRemembered = false;
+    std::vector<bool> archiveWrites;
     std::chrono::steady_clock::duration tick{};
     std::chrono::steady_clock::time_point clockReading{};
 

@@ -80,6 +80,8 @@ TEST_F(DemoWindowTest, controlsLieWhereTheLayoutPutsThemWithTheirCaptionsAndFont
         {win32::idButton_Export, "Button_Export", L"Button", layout::Button_Export, "Eksporter",
          -11},
         {win32::idButton_Close, "Button_Close", L"Button", layout::Button_Close, "Lukk", -11},
+        {win32::idCheckBox_Archive, "CheckBox_Archive", L"Button", layout::CheckBox_Archive,
+         "Lag arkiv for overlevering (vedlegg, oversikt, søk)", -11},
         {win32::idStatusBar1, "StatusBar1", STATUSCLASSNAMEW, layout::StatusBar1, nullptr, 0},
     };
     for (const Expected& expected : controls) {
@@ -107,6 +109,10 @@ TEST_F(DemoWindowTest, controlsLieWhereTheLayoutPutsThemWithTheirCaptionsAndFont
                                win32::idButton_Export, win32::idButton_Close})
         EXPECT_EQ(GetWindowLongPtrW(control(window_, id), GWL_STYLE) & BS_TYPEMASK,
                   id == win32::idButton_Export ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    // A check box of its own, unchecked.
+    const HWND archive = control(window_, win32::idCheckBox_Archive);
+    EXPECT_EQ(GetWindowLongPtrW(archive, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_EQ(SendMessageW(archive, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     // Editable, and no limit below the system's own.
     for (const ControlId id : {win32::idEditDBname, win32::idEditOutput}) {
         EXPECT_FALSE(GetWindowLongPtrW(control(window_, id), GWL_STYLE) & ES_READONLY);
@@ -136,10 +142,30 @@ TEST_F(DemoWindowTest, labelsAreAsLargeAsTheirTexts) {
     }
 }
 
-TEST_F(DemoWindowTest, tabOrderRunsFromExportToTheOutputRowSkippingDisabledControls) {
+// Unlike a label, the check box cannot grow: the buttons to its right leave it no more room, and
+// its text goes on two lines.
+TEST_F(DemoWindowTest, checkBoxTextFitsBesideItsBox) {
+    const HWND box = control(window_, win32::idCheckBox_Archive);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(GetWindowLongPtrW(box, GWL_STYLE) & BS_MULTILINE);
+    const std::wstring caption = platform::widened(windowText(box));
+    const HDC dc = GetDC(box);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    // Beside the box's square and the gap after it, as the system draws them.
+    RECT text{0, 0, layout::CheckBox_Archive.width - GetSystemMetrics(SM_CXMENUCHECK) - 4, 0};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+              DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    EXPECT_LE(text.bottom, layout::CheckBox_Archive.height) << text.right;
+}
+
+TEST_F(DemoWindowTest, tabOrderRunsFromExportToTheCheckBoxSkippingDisabledControls) {
     const std::vector<int> afterExport{win32::idButton_Close,      win32::idEditDBname,
                                        win32::idButton_FindDB,     win32::idEditOutput,
-                                       win32::idButton_FindOutput, win32::idButton_Export};
+                                       win32::idButton_FindOutput, win32::idCheckBox_Archive,
+                                       win32::idButton_Export};
     const auto walk = [this](HWND from, std::size_t steps) {
         std::vector<int> visited;
         for (HWND at = from; visited.size() < steps;) {
@@ -151,10 +177,10 @@ TEST_F(DemoWindowTest, tabOrderRunsFromExportToTheOutputRowSkippingDisabledContr
     const HWND exportButton = control(window_, win32::idButton_Export);
     ASSERT_TRUE(IsWindowEnabled(exportButton)); // the demo store was found
     EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(window_, nullptr, FALSE)), win32::idButton_Export);
-    EXPECT_EQ(walk(exportButton, 6), afterExport);
+    EXPECT_EQ(walk(exportButton, 7), afterExport);
 
     EnableWindow(exportButton, FALSE);
-    EXPECT_EQ(walk(control(window_, win32::idButton_FindOutput), 1),
+    EXPECT_EQ(walk(control(window_, win32::idCheckBox_Archive), 1),
               std::vector<int>{win32::idButton_Close});
 }
 

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"tabMovesToClose", {tab}, win32::idButton_Close, false},
         KeyCase{"shiftTabMovesBackAndAround",
                 {tab, shiftTab, shiftTab},
-                win32::idButton_FindOutput,
+                win32::idCheckBox_Archive,
                 false},
         KeyCase{"enterPressesTheFocusedClose", {tab, enter}, 0, false},
         KeyCase{"escapeDoesNothing", {escape}, win32::idButton_Export, false},

@@ -57,6 +57,9 @@ FormServices servicesFor(const std::string& appData, const std::string& document
     services.appDataFolder = [appData] { return appData; };
     services.homePathFolder = [appData] { return appData; };
     services.documentsFolder = [documents] { return documents; };
+    // The user's registry is left alone: the box starts unchecked and its clicks are not kept.
+    services.archiveChosen = [] { return false; };
+    services.rememberArchiveChoice = [](bool) {};
     return services;
 }
 

@@ -39,7 +39,8 @@ private:
 // the store lies in <folder>\Dalmund\Palvo KVX.
 const std::string& demoAppData();
 
-// Services that find the store under appData and take documents as the Documents folder.
+// Services that find the store under appData and take documents as the Documents folder, with
+// no archive choice kept.
 FormServices servicesFor(const std::string& appData, const std::string& documents);
 
 std::string windowText(HWND window);

@@ -3,6 +3,7 @@
 #include "tests/window/WindowTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +59,7 @@ void FormLayoutTest::controlsSitWhereDesigned_data() {
     const auto row = [](const char* name, const char* parent, QRect geometry, const char* caption,
                         bool enabled = true) {
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << geometry
-                            << QString::fromLatin1(caption) << enabled;
+                            << QString::fromUtf8(caption) << enabled;
     };
     row("Panel_Right", "Form1", {0, 0, 605, 135}, "");
     row("Image1", "Panel_Right", {8, 8, 229, 80}, "");
@@ -72,6 +73,8 @@ void FormLayoutTest::controlsSitWhereDesigned_data() {
     // Without a store the Export button stays as designed: disabled.
     row("Button_Export", "Panel_Right", {520, 69, 75, 25}, "Eksporter", false);
     row("Button_Close", "Panel_Right", {520, 100, 75, 25}, "Lukk");
+    row("CheckBox_Archive", "Panel_Right", {243, 68, 271, 28},
+        "Lag arkiv for overlevering (vedlegg, oversikt, søk)");
     row("StatusBar1", "Form1", {0, 135, 605, 24}, "");
 }
 
@@ -97,6 +100,10 @@ void FormLayoutTest::controlsSitWhereDesigned() {
         QCOMPARE(label->text(), caption);
     if (auto* button = qobject_cast<QPushButton*>(control))
         QCOMPARE(button->text(), caption);
+    if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        QCOMPARE(box->text(), caption);
+        QVERIFY(!box->isChecked()); // never chosen before
+    }
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         QVERIFY(!edit->isReadOnly());
     if (name == QLatin1String("Panel_Right")) {
@@ -177,8 +184,8 @@ void FormLayoutTest::tabOrderSkipsDisabledExport_data() {
     QTest::addColumn<bool>("storeFound");
     QTest::addColumn<QStringList>("order");
 
-    const QStringList all{"Button_Export", "Button_Close", "EditDBname",
-                          "Button_FindDB", "EditOutput",   "Button_FindOutput"};
+    const QStringList all{"Button_Export", "Button_Close",      "EditDBname",      "Button_FindDB",
+                          "EditOutput",    "Button_FindOutput", "CheckBox_Archive"};
     QTest::newRow("store found") << true << all;
     QTest::newRow("store not found") << false << all.mid(1);
 }
@@ -192,7 +199,7 @@ void FormLayoutTest::tabOrderSkipsDisabledExport() {
         placeFile(user.appDataStore());
     TForm1 form;
 
-    // From the window round to it again the chain holds all six, disabled or not, in this
+    // From the window round to it again the chain holds all seven, disabled or not, in this
     // order, and nothing else that takes the focus by Tab.
     QStringList chain;
     for (const QWidget* w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain()) {
@@ -200,7 +207,7 @@ void FormLayoutTest::tabOrderSkipsDisabledExport() {
             chain << w->objectName();
     }
     QCOMPARE(chain, (QStringList{"Button_Export", "Button_Close", "EditDBname", "Button_FindDB",
-                                 "EditOutput", "Button_FindOutput"}));
+                                 "EditOutput", "Button_FindOutput", "CheckBox_Archive"}));
 
     form.show();
     form.activateWindow();
