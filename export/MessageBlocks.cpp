@@ -20,8 +20,7 @@ MessageBlocks::MessageBlocks(BlockMarkup& markup, ExportCounters& counters, Grou
 void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines) {
     const std::string_view serverId = row.asTextView("ServerId");
     // "Filename", not a slip for "FileName": the entry reads the column a second time under this
-    // spelling, which finds the same column because names are found without regard to case; a
-    // store whose column is missing fails at this read, after the row's first read succeeded.
+    // spelling, which finds the same column because names are found without regard to case.
     const std::string_view fileName = row.asTextView("Filename");
     if (isSinglePathComponent(serverId) && isSinglePathComponent(fileName) &&
         downloaded_(serverId, fileName)) {
