@@ -120,7 +120,9 @@ EXIT STATUS
     1    an error ended the export; the message follows "palvo-export: " on
          standard error, and the pages written before it are kept
     2    the arguments were not understood (an unknown option, a value that
-         is no number or no date, an option of the archive without --archive)
+         is no number or no date, an option of the archive without --archive),
+         or --conversation named a number that no conversation of the store
+         has (nothing is written then)
 )" + systemHelp.stopStatus;
 }
 
