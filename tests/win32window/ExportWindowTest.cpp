@@ -8,8 +8,10 @@
 #include "tests/win32window/WindowTestSupport.h"
 #include "win32window/ControlIds.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -137,6 +139,76 @@ TEST(ErrorReportWindowTest, storeThatIsNoDatabaseIsReportedInAMessageBoxAndTheWi
     EXPECT_TRUE(IsWindowEnabled(form.handle()));
     EXPECT_TRUE(IsWindowEnabled(control(form.handle(), win32::idButton_Close)));
     EXPECT_EQ(panelText(form.handle(), 3), "Filer på server: 0");
+}
+
+// What a browser makes of an href's path: each "%XX" the byte it names.
+std::string percentDecoded(const std::string& href) {
+    std::string path;
+    for (std::size_t at = 0; at < href.size(); ++at) {
+        if (href[at] == '%' && at + 2 < href.size()) {
+            path += static_cast<char>(std::stoi(href.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            path += href[at];
+        }
+    }
+    return path;
+}
+
+// Checked, the box makes Export write the archive, not the classic pages, and offer its
+// overview; every link of the archive is ASCII and names one of its files, names beyond the
+// system's code page included.
+TEST(ArchiveWindowTest, checkedBoxMakesExportWriteTheArchiveAndOfferItsOverview) {
+    const win32::OleSession ole;
+    TempFolder appData;
+    TempFolder documents;
+    const fs::path storeFolder = appData.path() / "Dalmund" / "Palvo KVX";
+    fs::create_directories(storeFolder);
+    const std::string picture = "Zdj\xC4\x99"
+                                "cie \xC5\x9Blub \xF0\x9F\x98\x80.png";
+    FixtureStore(storeFolder / "PalvoKVX.db")
+        .run("INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, "
+             "ContactOrganization) VALUES ('+4790000001', '\xC5\x81ukasz', 'Nowak');"
+             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+             "FileName, ServerId) VALUES ('+4790000001', 1709283600000, 0, 'Cze\xC5\x9B\xC4\x87', "
+             "NULL, NULL), ('+4790000001', 1709283660000, 1, 'f', '" +
+             picture + "', 's1');");
+    writeFile(storeFolder / "Downloaded" / "s1" / pathOf(picture), "png");
+    win32::TForm1 form(servicesFor(utf8(appData.path()), utf8(documents.path())), false);
+    form.show(SW_SHOWNORMAL);
+
+    SendMessageW(control(form.handle(), win32::idCheckBox_Archive), BM_SETCHECK, BST_CHECKED, 0);
+    click(form.handle(), win32::idCheckBox_Archive);
+    std::string asked;
+    DialogAnswerer answerer(titled(windowText(form.handle())), [&asked](HWND box) {
+        asked = staticTexts(box);
+        PostMessageW(box, WM_COMMAND, IDNO, 0);
+    });
+    click(form.handle(), win32::idButton_Export);
+    ASSERT_TRUE(answerer.answered());
+
+    const fs::path archive = documents.path() / "Palvo-arkiv";
+    EXPECT_EQ(asked, std::string(formtext::archiveMadeBefore) + utf8(archive) +
+                         formtext::archiveMadeAfter);
+    EXPECT_FALSE(fs::exists(documents.path() / "Palvo-eksport"));
+    EXPECT_EQ(readFile(archive / "vedlegg" / "s1" / pathOf(picture)), "png");
+    static const std::regex reference("(?:href|src)=\"([^\"#]+)");
+    std::size_t links = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(archive)) {
+        if (entry.path().extension() != ".htm")
+            continue;
+        const std::string page = readFile(entry.path());
+        for (std::sregex_iterator at(page.begin(), page.end(), reference), end; at != end; ++at) {
+            const std::string href = (*at)[1];
+            ++links;
+            EXPECT_TRUE(std::all_of(href.begin(), href.end(), [](char c) {
+                return c > ' ' && c < 0x7F;
+            })) << href;
+            EXPECT_TRUE(fs::exists(entry.path().parent_path() / pathOf(percentDecoded(href))))
+                << utf8(entry.path()) << ": " << href;
+        }
+    }
+    EXPECT_GE(links, 20u);
 }
 
 // The built program, started as Windows starts it, with arguments that it must ignore.
