@@ -51,6 +51,14 @@ std::string decodedBase64(std::string_view text) {
     return bytes;
 }
 
+// Lines as the archive's files hold them: well-formed UTF-8, each ending in CR LF.
+void appendEncoded(std::string& bytes, const PageLines& lines) {
+    for (const std::string& line : lines) {
+        platform::appendWellFormedUtf8(bytes, line);
+        bytes += "\r\n";
+    }
+}
+
 struct DigestStopped {};
 
 // The digest of the store, read read-only beside the export; a stop ends the reading.
@@ -70,10 +78,6 @@ std::string storeDigestOf(const std::string& storeFile, const std::atomic<bool>&
     return hexOf(hash.finish());
 }
 
-std::string countText(std::int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 } // namespace
 
 std::string archiveFolderOf(const std::string& outputPath) {
@@ -86,7 +90,7 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
       settings_(std::move(settings)), copies_(dbPath_, folder_, true),
       markup_(settings_.clock, fromPart,
               {[this](std::string_view serverId, std::string_view fileName) {
-                   return copyLink(serverId, fileName);
+                   return copies_.linkFor(serverId, fileName);
                },
                [this](std::string_view serverId, std::string_view fileName) {
                    return platform::fileSize(platform::attachmentPath(dbPath_, serverId, fileName));
@@ -157,10 +161,6 @@ std::string ArchiveEdition::pathOf(const std::string& relativePath) const {
     return path;
 }
 
-std::string ArchiveEdition::copyLink(std::string_view serverId, std::string_view fileName) {
-    return copies_.linkFor(serverId, fileName);
-}
-
 int ArchiveEdition::prepareFolder() {
     const int failure = platform::createFolders(folder_);
     if (!std::exchange(folderPrepared_, true))
@@ -197,10 +197,7 @@ void ArchiveEdition::endPart() {
         std::string().swap(previous.body); // an assignment would keep the buffer
     }
     Part part;
-    for (const std::string& line : lines_) {
-        platform::appendWellFormedUtf8(part.body, line);
-        part.body += "\r\n";
-    }
+    appendEncoded(part.body, lines_);
     part.entries = markup_.pageEntries();
     part.attachments = markup_.pageAttachments();
     part.first = markup_.firstTime();
@@ -244,13 +241,7 @@ void ArchiveEdition::writePart(std::int32_t part, std::int32_t parts, const Part
     if (parts > 1)
         extent += "Del " + std::to_string(part) + " av " + std::to_string(parts) + ", ";
     if (content.first) {
-        const std::string first = settings_.clock.dateOf(*content.first);
-        const std::string last = settings_.clock.dateOf(*content.last);
-        extent += first;
-        if (last != first) {
-            extent += " &ndash; ";
-            extent += last;
-        }
+        extent += dateRangeText(settings_.clock, *content.first, *content.last);
         extent += ", ";
     }
     extent += countText(content.entries - content.attachments, "melding", "meldinger");
@@ -298,10 +289,7 @@ void ArchiveEdition::writePart(std::int32_t part, std::int32_t parts, const Part
 
 void ArchiveEdition::writeFile(const std::string& relativePath, const PageLines& lines) {
     std::string bytes;
-    for (const std::string& line : lines) {
-        platform::appendWellFormedUtf8(bytes, line);
-        bytes += "\r\n";
-    }
+    appendEncoded(bytes, lines);
     writeFile(relativePath, bytes);
 }
 

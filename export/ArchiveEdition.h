@@ -81,7 +81,6 @@ private:
     void writeFile(const std::string& relativePath, const PageLines& lines);
     void writeFile(const std::string& relativePath, std::string_view bytes);
     std::string pathOf(const std::string& relativePath) const;
-    std::string copyLink(std::string_view serverId, std::string_view fileName);
     int prepareFolder(); // createFolders()' code
 
     std::string dbPath_;

@@ -66,6 +66,20 @@ void appendArchiveHeader(PageLines& lines, std::string_view heading, std::string
     line += "</h1>";
 }
 
+std::string countText(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string dateRangeText(const ArchiveClock& clock, std::int64_t first, std::int64_t last) {
+    std::string text = clock.dateOf(first);
+    const std::string lastDay = clock.dateOf(last);
+    if (lastDay != text) {
+        text += " &ndash; ";
+        text += lastDay;
+    }
+    return text;
+}
+
 std::string partFileName(std::int32_t part) {
     return "del-" + std::to_string(part) + ".htm";
 }

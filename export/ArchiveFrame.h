@@ -2,6 +2,7 @@
 // the header with the logo, the navigation between a conversation's parts, and the footer.
 #pragma once
 
+#include "export/ArchiveClock.h"
 #include "export/PageLines.h"
 
 #include <cstdint>
@@ -25,6 +26,13 @@ void appendPartNavigation(PageLines& lines, std::int32_t part, std::int32_t part
 
 // The name of a conversation's part in its folder.
 std::string partFileName(std::int32_t part);
+
+// "1 melding", "3 meldinger": a count and its noun.
+std::string countText(std::int64_t count, const char* one, const char* many);
+
+// The days of two times in the archive's zone: "2024-03-01 &ndash; 2024-05-07", or the one day
+// where both fall on it.
+std::string dateRangeText(const ArchiveClock& clock, std::int64_t first, std::int64_t last);
 
 // When and by what the archive was made, and the end of the page.
 void appendArchiveFooter(PageLines& lines, std::string_view madeAt, std::string_view program,

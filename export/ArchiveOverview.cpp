@@ -34,10 +34,6 @@ constexpr const char* filterScript = R"(<script>
 })();
 </script>)";
 
-std::string countText(std::int64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // A long conversation's parts: all of them while they are few, else the first and the last
 // three (the parts link to each other); a list of hundreds of links per row would make the
 // overview of thousands of conversations slow to open.
@@ -117,14 +113,8 @@ PageLines overviewPage(const std::vector<ArchivedConversation>& conversations,
         line += ", ";
         line += countText(conversation->attachments, "vedlegg", "vedlegg");
         if (conversation->first) {
-            const std::string first = clock.dateOf(*conversation->first);
-            const std::string last = clock.dateOf(*conversation->last);
             line += ", ";
-            line += first;
-            if (last != first) {
-                line += " &ndash; ";
-                line += last;
-            }
+            line += dateRangeText(clock, *conversation->first, *conversation->last);
         }
         line += "</span>";
         if (conversation->parts > 1)

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PageEncoding.h"
 #include "tests/export/ExportFixture.h"
+#include "tests/fixtures/Href.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -102,36 +103,6 @@ std::vector<std::string> inPageEncoding(const std::vector<std::string>& lines) {
     return encoded;
 }
 
-// What a browser makes of an href: references first, then percent escapes.
-std::string urlPathOf(const std::string& href) {
-    std::string unescaped;
-    for (std::size_t at = 0; at < href.size(); ++at) {
-        bool replaced = false;
-        for (const auto& [reference, character] : {std::pair<std::string_view, char>{"&amp;", '&'},
-                                                   {"&lt;", '<'},
-                                                   {"&gt;", '>'},
-                                                   {"&quot;", '"'}})
-            if (std::string_view(href).substr(at).starts_with(reference)) {
-                unescaped += character;
-                at += reference.size() - 1;
-                replaced = true;
-                break;
-            }
-        if (!replaced)
-            unescaped += href[at];
-    }
-    std::string path;
-    for (std::size_t at = 0; at < unescaped.size(); ++at) {
-        if (unescaped[at] == '%') {
-            path += static_cast<char>(std::stoi(unescaped.substr(at + 1, 2), nullptr, 16));
-            at += 2;
-        } else {
-            path += unescaped[at];
-        }
-    }
-    return path;
-}
-
 std::vector<std::string> hrefsOf(const std::vector<std::string>& lines) {
     std::vector<std::string> hrefs;
     for (const std::string& line : lines)
@@ -170,7 +141,7 @@ TEST(Handover, downloadedAttachmentsAreCopiedAndLinkedByRelativeUrls) {
     const std::vector<std::string> hrefs = hrefsOf(kariEntries);
     ASSERT_EQ(hrefs.size(), folders.downloadedFiles.size());
     for (std::size_t i = 0; i < hrefs.size(); ++i) {
-        const fs::path copy = folders.exportFolder() / test::pathOf(urlPathOf(hrefs[i]));
+        const fs::path copy = folders.exportFolder() / test::pathOf(test::hrefPath(hrefs[i]));
         EXPECT_EQ(fs::weakly_canonical(copy),
                   fs::weakly_canonical(folders.exportFolder() / "vedlegg" /
                                        test::pathOf(folders.downloadedFiles[i].first)));
@@ -253,7 +224,8 @@ TEST(Handover, overviewPageListsEveryPageInTheOrderWritten) {
     EXPECT_EQ(readFile(folders.exportFolder() / "index.htm"), bytes);
     // Every link of the overview opens its page.
     for (const std::string& href : hrefsOf(expected))
-        EXPECT_TRUE(fs::is_regular_file(folders.exportFolder() / test::pathOf(urlPathOf(href))))
+        EXPECT_TRUE(
+            fs::is_regular_file(folders.exportFolder() / test::pathOf(test::hrefPath(href))))
             << href;
 }
 

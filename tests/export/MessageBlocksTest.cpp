@@ -12,6 +12,7 @@
 #include "store/MessageRows.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/fixtures/CaseName.h"
+#include "tests/fixtures/Href.h"
 #include "tests/fixtures/PrintCounters.h"
 
 #include <algorithm>
@@ -269,21 +270,7 @@ std::string resolvedHref(const std::string& line) {
     const std::size_t end = line.find("\">");
     if (line.rfind(begin, 0) != 0 || end == std::string::npos)
         return "not a link line: " + line;
-    std::string href = line.substr(begin.size(), end - begin.size());
-    for (const auto& [reference, character] :
-         {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
-        for (std::size_t at; (at = href.find(reference)) != std::string::npos;)
-            href.replace(at, std::string_view(reference).size(), character);
-    std::string path;
-    for (std::size_t at = 0; at < href.size(); ++at) {
-        if (href[at] == '%' && at + 2 < href.size()) {
-            path += static_cast<char>(std::stoi(href.substr(at + 1, 2), nullptr, 16));
-            at += 2;
-        } else {
-            path += href[at];
-        }
-    }
-    return path;
+    return test::hrefPath(line.substr(begin.size(), end - begin.size()));
 }
 
 struct LinkCase {

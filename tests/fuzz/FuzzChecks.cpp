@@ -92,29 +92,16 @@ void breach(const std::string& what) {
     std::abort();
 }
 
-void checkClassicPages(const fs::path& output) {
-    const fs::path exportFolder = output / "Palvo-eksport";
-    std::error_code none;
-    for (const auto& entry : fs::recursive_directory_iterator(output, none)) {
-        if (entry.is_directory() && entry.path() == exportFolder)
-            continue;
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || entry.path().parent_path() != exportFolder ||
-            !name.ends_with(".htm"))
-            breach("left behind in the output folder: " + entry.path().string());
-        if (!endsWithLastLine(test::readFile(entry.path()), "\r\n"))
-            breach("page not whole: " + name);
-    }
-}
-
 void checkHandover(const fs::path& output, const fs::path& downloaded) {
     const fs::path exportFolder = output / "Palvo-eksport";
-    const fs::path copies = exportFolder / "vedlegg";
+    // Without copies (no Downloaded folder given) the pages are all there may be.
+    const fs::path copies = downloaded.empty() ? fs::path() : exportFolder / "vedlegg";
     std::error_code none;
     for (const auto& entry : fs::recursive_directory_iterator(output, none)) {
-        if (entry.is_directory() && (entry.path() == exportFolder || entry.path() == copies))
+        if (entry.is_directory() &&
+            (entry.path() == exportFolder || (!copies.empty() && entry.path() == copies)))
             continue;
-        if (isBelow(entry.path(), copies)) {
+        if (!copies.empty() && isBelow(entry.path(), copies)) {
             checkCopy(entry, copies, downloaded);
             continue;
         }
@@ -125,6 +112,10 @@ void checkHandover(const fs::path& output, const fs::path& downloaded) {
         if (!endsWithLastLine(test::readFile(entry.path()), "\r\n"))
             breach("page not whole: " + name);
     }
+}
+
+void checkClassicPages(const fs::path& output) {
+    checkHandover(output, {});
 }
 
 void checkArchive(const fs::path& output, const fs::path& downloaded, bool finished) {

@@ -5,6 +5,7 @@
 #include "frontend/FormTexts.h"
 #include "platform/Environment.h"
 #include "platform/Utf16.h"
+#include "tests/fixtures/Href.h"
 #include "tests/win32window/WindowTestSupport.h"
 #include "win32window/ControlIds.h"
 
@@ -139,20 +140,6 @@ TEST(ErrorReportWindowTest, storeThatIsNoDatabaseIsReportedInAMessageBoxAndTheWi
     EXPECT_TRUE(IsWindowEnabled(form.handle()));
     EXPECT_TRUE(IsWindowEnabled(control(form.handle(), win32::idButton_Close)));
     EXPECT_EQ(panelText(form.handle(), 3), "Filer på server: 0");
-}
-
-// What a browser makes of an href's path: each "%XX" the byte it names.
-std::string percentDecoded(const std::string& href) {
-    std::string path;
-    for (std::size_t at = 0; at < href.size(); ++at) {
-        if (href[at] == '%' && at + 2 < href.size()) {
-            path += static_cast<char>(std::stoi(href.substr(at + 1, 2), nullptr, 16));
-            at += 2;
-        } else {
-            path += href[at];
-        }
-    }
-    return path;
 }
 
 // Checked, the box makes Export write the archive, not the classic pages, and offer its
