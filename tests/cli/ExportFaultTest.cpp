@@ -347,9 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"(1) .htm"}}),
     test::caseName);
 
-// Another program cuts the store short while the second conversation's rows are read through
-// the engine's mapping of the file: the command says so and ends, the first page whole and
-// nothing of the second left.
+// Another program cuts the store short while the second conversation's rows are read: the
+// command says so and ends, the first page whole and nothing of the second left. Which word it
+// says depends on where the engine meets the cut: inside its mapping of the file, or on reading
+// a page past the new end when the second conversation's snapshot begins after the cut.
 TEST(StoreCutShort, whileReadEndsWithAWord) {
     Folders folders;
     writeStore(folders, "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');"
@@ -367,7 +368,9 @@ TEST(StoreCutShort, whileReadEndsWithAWord) {
 
     EXPECT_EQ(finished.status, 1);
     EXPECT_EQ(finished.out, "");
-    EXPECT_EQ(finished.err, "palvo-export: the store file shrank while it was read\n");
+    const std::set<std::string> words{"palvo-export: the store file shrank while it was read\n",
+                                      "palvo-export: database disk image is malformed.\n"};
+    EXPECT_TRUE(words.contains(finished.err)) << finished.err;
     EXPECT_EQ(pagesIn(folders), std::set<std::string>{"(1) .htm"});
 }
 
