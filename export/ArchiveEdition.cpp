@@ -2,6 +2,7 @@
 
 #include "export/ArchiveAbout.h"
 #include "export/ArchiveFrame.h"
+#include "export/ArchiveSearchPage.h"
 #include "export/Sha256.h"
 #include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
@@ -88,6 +89,9 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
                                ArchiveSettings settings)
     : dbPath_(std::move(dbPath)), folder_(archiveFolderOf(outputPath)),
       settings_(std::move(settings)), copies_(dbPath_, folder_, true),
+      search_([this](const std::string& relativePath, std::string_view bytes) {
+          writeFile(relativePath, bytes);
+      }),
       markup_(settings_.clock, fromPart,
               {[this](std::string_view serverId, std::string_view fileName) {
                    return copies_.linkFor(serverId, fileName);
@@ -98,7 +102,8 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
                [this] {
                    if (markup_.pageEntries() >= settings_.partSize)
                        endPart();
-               }}),
+               },
+               &search_}),
       checksums_(pathOf("sjekksummer.sha256"), [this] { return prepareFolder(); }) {
     if (!settings_.now)
         settings_.now = systemNow;
@@ -178,7 +183,14 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     spool_.reset();
     lines_.clear();
     markup_.beginConversation();
+    search_.beginConversation();
+    beginPage();
+}
+
+void ArchiveEdition::beginPage() {
     markup_.beginPage();
+    search_.beginPart(static_cast<std::int32_t>(conversations_.size()),
+                      static_cast<std::int32_t>(parts_.size()) + 1, markup_.lastEntryNumber() + 1);
 }
 
 void ArchiveEdition::endPart() {
@@ -204,7 +216,7 @@ void ArchiveEdition::endPart() {
     part.last = markup_.lastTime();
     parts_.push_back(std::move(part));
     lines_.clear();
-    markup_.beginPage();
+    beginPage();
 }
 
 void ArchiveEdition::endConversation() {
@@ -294,8 +306,16 @@ void ArchiveEdition::writeFile(const std::string& relativePath, const PageLines&
 }
 
 void ArchiveEdition::writeFile(const std::string& relativePath, std::string_view bytes) {
+    const std::size_t slash = relativePath.rfind('/');
     PageFileWriter file(
-        pathOf(relativePath), [this] { return prepareFolder(); }, PageFileWriter::Encoding::utf8);
+        pathOf(relativePath),
+        [this, &relativePath, slash] {
+            const int failure = prepareFolder();
+            if (failure != 0 || slash == std::string::npos)
+                return failure;
+            return platform::createFolders(pathOf(relativePath.substr(0, slash)));
+        },
+        PageFileWriter::Encoding::utf8);
     file.writeBytes(bytes);
     file.finish({});
     Sha256 hash;
@@ -326,6 +346,9 @@ void ArchiveEdition::finish() {
     writeFile("stil.css", archiveStyleSheet());
     writeFile("arkiv.js", archiveScript());
     writeFile("logo.png", decodedBase64(logoPngBase64));
+    search_.finish(conversations_, settings_.clock.utc);
+    writeFile("sok.js", archiveSearchScript());
+    writeFile("sok.htm", searchPage(madeAt_, settings_.program, settings_.clock.zoneLabel()));
     writeFile("index.htm",
               overviewPage(conversations_, settings_.clock, madeAt_, settings_.program));
     writeFile("om-arkivet.htm", aboutPage(description));

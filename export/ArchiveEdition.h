@@ -6,6 +6,7 @@
 #include "export/ArchiveClock.h"
 #include "export/ArchiveMarkup.h"
 #include "export/ArchiveOverview.h"
+#include "export/ArchiveSearchData.h"
 #include "export/AttachmentCopies.h"
 #include "export/Checksums.h"
 #include "export/Edition.h"
@@ -76,6 +77,7 @@ private:
         std::optional<std::int64_t> last;
     };
 
+    void beginPage();
     void endPart();
     void writePart(std::int32_t part, std::int32_t parts, const Part& content);
     void writeFile(const std::string& relativePath, const PageLines& lines);
@@ -88,6 +90,7 @@ private:
     ArchiveSettings settings_;
     std::string madeAt_;
     AttachmentCopies copies_;
+    ArchiveSearchData search_;
     ArchiveMarkup markup_;
     PageLines lines_;
     PageFileNames folderNames_;

@@ -86,8 +86,10 @@ void ArchiveMarkup::openBlock(PageLines& lines, std::int32_t direction, std::int
         lines.add("</div>");
     lines.add(sideOf(direction));
     std::string& line = lines.add("<p class=\"tid\">");
-    clock_.appendTime(line, milliseconds);
+    const std::int32_t offset = clock_.appendTime(line, milliseconds);
     line += "</p>";
+    if (services_.search)
+        services_.search->blockTime(milliseconds / 1000, offset);
     blockOpen_ = true;
     if (!firstTime_)
         firstTime_ = milliseconds;
@@ -113,6 +115,8 @@ std::string& ArchiveMarkup::beginEntry(PageLines& lines, const char* tag, const 
 }
 
 void ArchiveMarkup::textEntry(PageLines& lines, std::string_view payload) {
+    if (services_.search)
+        services_.search->textEntry(payload);
     std::string& line = beginEntry(lines, "p", "melding");
     appendHtmlEscaped(line, payload);
     line += "</p>";
@@ -121,6 +125,8 @@ void ArchiveMarkup::textEntry(PageLines& lines, std::string_view payload) {
 void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
                                     std::string_view fileName) {
     ++pageAttachments_;
+    if (services_.search)
+        services_.search->attachmentEntry(fileName);
     const std::string href = rootPrefix_ + services_.copyLink(serverId, fileName);
     const AttachmentKind kind = attachmentKindOf(fileName);
     const auto appendLink = [&href, fileName](std::string& line, const char* classes) {
@@ -178,6 +184,8 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
 
 void ArchiveMarkup::onServerEntry(PageLines& lines, std::string_view fileName) {
     ++pageAttachments_;
+    if (services_.search)
+        services_.search->attachmentEntry(fileName);
     std::string& line = beginEntry(lines, "p", "melding vedlegg");
     appendHtmlEscaped(line, fileName);
     line += " <span class=\"server\">(P&aring; server)</span></p>";

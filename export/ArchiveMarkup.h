@@ -5,6 +5,7 @@
 #pragma once
 
 #include "export/ArchiveClock.h"
+#include "export/ArchiveSearchData.h"
 #include "export/BlockMarkup.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
             sizeOf;
         // Called as a block begins, before anything of it is written: the part may end there.
         std::function<void()> blockBegins;
+        // Where the entries' texts and times go for the archive's search, if anywhere.
+        ArchiveSearchData* search = nullptr;
     };
 
     // Links from the page to the archive's folder begin with the root prefix ("../../").

@@ -94,7 +94,8 @@ PageLines overviewPage(const std::vector<ArchivedConversation>& conversations,
     std::string& zone = lines.add("<p class=\"sone\">Tider: ");
     appendHtmlEscaped(zone, clock.zoneLabel());
     zone += "</p>";
-    lines.add("<nav class=\"sider\"><a href=\"om-arkivet.htm\">Om arkivet</a></nav>");
+    lines.add("<nav class=\"sider\"><a href=\"sok.htm\">S&oslash;k i meldingene</a> "
+              "<a href=\"om-arkivet.htm\">Om arkivet</a></nav>");
     lines.add("</header>");
     lines.add("<main>");
     lines.add("<input id=\"filter\" class=\"filter\" type=\"search\" autocomplete=\"off\" "
