@@ -1,0 +1,240 @@
+// The archive's search page in headless Chromium, opened from disk, against a plain scan of the
+// store it was made from: check-search.mjs ARCHIVE_FOLDER STORE_FILE TIME_ZONE. Each query must
+// find exactly the entries whose text (an attachment: its file name) holds every word, newest
+// first, and each result's link must open its part at that entry. Exit status 0 when every
+// check passes, 1 with the list of faults, 2 for wrong arguments.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchChromium, desktop } from './lib/chromium.mjs';
+import { pageUrl } from './lib/links.mjs';
+
+// The matching rules, each with the entries it must find; the scan must agree with them too.
+const ruleCases = [
+    { query: 'årsmøte', texts: ['Årsmøte i borettslaget torsdag'] },
+    { query: 'ÅRSMØTE', texts: ['Årsmøte i borettslaget torsdag'] },
+    { query: 'arsmote', texts: [] },
+    { query: 'blåbærsyltetøy', texts: ['Bla\u030abærsyltetøy fra hytta'] },
+    { query: 'BLA\u030aBÆRSYLTETØY', texts: ['Bla\u030abærsyltetøy fra hytta'] },
+    { query: 'παππους', texts: ['Ο ΠΑΠΠΟΥΣ έρχεται'] },
+    { query: 'ΠΑΠΠΟΎΣ', texts: [] },
+    { query: 'привет', texts: ['ПРИВЕТ из Мурманска'] },
+    { query: '🎉', texts: ['🎉 Gratulerer med dagen! 🎂'] },
+    { query: 'farlig', texts: ['<img src=x onerror="document.title=\'pwned\'"> farlig'] },
+    { query: '"ved brygga"', texts: ['Vi møtes ved\nbrygga i morgen'] },
+    { query: '"brygga ved"', texts: [] },
+    { query: 'brygga ved', texts: ['Vi møtes ved\nbrygga i morgen'] },
+    { query: 'fyrverkeri bergen', texts: ['Fyrverkeri over Bergen.png'] },
+];
+
+// Queries checked against the scan alone, with and without narrowing.
+const scanCases = [
+    { query: 'takk' },
+    { query: 'takk', conversation: '+4791234567' },
+    { query: 'takk', from: '2024-03-01', to: '2024-03-31' },
+    { query: 'er' },
+    { query: 'gjentatt' },
+];
+
+function folded(text) {
+    const special = { ς: 'σ', ſ: 's', µ: 'μ' };
+    return text
+        .normalize('NFC')
+        .toLowerCase()
+        .replace(/[ςſµ]/g, (c) => special[c]);
+}
+
+// Every word, and every quoted phrase with any white space between its words, in the text.
+function matches(text, query) {
+    const haystack = folded(text);
+    const terms = [...query.matchAll(/"([^"]*)"?|(\S+)/g)].map((m) =>
+        folded(m[1] ?? m[2])
+            .split(/\s+/)
+            .filter(Boolean),
+    );
+    return terms.every((words) => {
+        if (words.length === 0) return true;
+        if (words.length === 1) return haystack.includes(words[0]);
+        const escaped = words.map((w) => w.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
+        return new RegExp(escaped.join('\\s+')).test(haystack);
+    });
+}
+
+function storeEntries(store) {
+    const sql = `SELECT m.ContactNumber AS number, m.TimeStampUnixTime AS time,
+                        CASE WHEN coalesce(m.FileName, '') <> '' THEN m.FileName ELSE m.Payload END AS text
+                 FROM MessageEntities m
+                 WHERE m.ContactNumber IN (SELECT ContactNumber FROM ConversationEntities
+                                           WHERE coalesce(ContactNumber, '') <> '')
+                 ORDER BY m.TimeStampUnixTime DESC, m.rowid DESC`;
+    const output = execFileSync('sqlite3', ['-json', '-readonly', store, sql], {
+        encoding: 'utf8',
+        maxBuffer: 1 << 30,
+    });
+    return output.trim() ? JSON.parse(output) : [];
+}
+
+function expectedTexts(entries, searchCase, zone) {
+    const day = new Intl.DateTimeFormat('sv-SE', { timeZone: zone });
+    return entries
+        .filter((entry) => {
+            if (searchCase.conversation && entry.number !== searchCase.conversation) return false;
+            const date = day.format(new Date(entry.time));
+            if (searchCase.from && date < searchCase.from) return false;
+            if (searchCase.to && date > searchCase.to) return false;
+            return matches(entry.text, searchCase.query);
+        })
+        .map((entry) => entry.text);
+}
+
+const sameMultiset = (a, b) => JSON.stringify([...a].sort()) === JSON.stringify([...b].sort());
+
+async function runCase(tab, searchCase) {
+    await tab.fill('#ord', '');
+    if (searchCase.conversation) {
+        const value = await tab.evaluate(
+            (number) =>
+                [...document.querySelectorAll('#samtale option')].find((option) =>
+                    option.textContent.includes(number),
+                )?.value ?? null,
+            searchCase.conversation,
+        );
+        await tab.selectOption('#samtale', value ?? '');
+    } else {
+        await tab.selectOption('#samtale', '');
+    }
+    await tab.fill('#fra', searchCase.from ?? '');
+    await tab.fill('#til', searchCase.to ?? '');
+    await tab.fill('#ord', searchCase.query);
+    await tab.press('#ord', 'Enter');
+    const shownFirst = await tab.locator('li.treff').count();
+    while (await tab.locator('#flere').isVisible()) await tab.click('#flere');
+    return tab.evaluate((first) => {
+        const results = [...document.querySelectorAll('li.treff')].map((item) => {
+            const message = item.querySelector('.melding');
+            const attachment = message.classList.contains('vedlegg');
+            return {
+                href: item.querySelector('a').getAttribute('href'),
+                time: item.querySelector('.tid')?.textContent ?? '',
+                text: attachment
+                    ? message.textContent.replace(/^Vedlegg: /, '')
+                    : message.textContent,
+                attachment,
+                marked: [...message.querySelectorAll('mark')].map((mark) => mark.textContent),
+            };
+        });
+        return {
+            status: document.getElementById('status').textContent,
+            shownFirst: first,
+            results,
+            foreignElements: document.querySelectorAll('#treff img, #treff script').length,
+        };
+    }, shownFirst);
+}
+
+// The result's link opens its part with that entry as the target, in view, under the block's
+// time that the result shows.
+async function checkLanding(context, root, result, report, label) {
+    const tab = await context.newPage();
+    try {
+        await tab.goto(pageUrl(root, 'sok.htm').replace(/sok\.htm$/, result.href), {
+            waitUntil: 'load',
+        });
+        const landing = await tab.evaluate(() => {
+            const target = document.querySelector(':target');
+            if (!target) return null;
+            const box = target.getBoundingClientRect();
+            return {
+                text: target.textContent,
+                inView: box.top >= -1 && box.top < window.innerHeight,
+                time: target.closest('.blokk')?.querySelector('.tid')?.textContent ?? '',
+            };
+        });
+        if (landing === null) return report(`${label}: ${result.href} has no such entry`);
+        if (!landing.text.startsWith(result.text))
+            report(`${label}: ${result.href} opens "${landing.text}", not "${result.text}"`);
+        if (!landing.inView) report(`${label}: ${result.href} leaves its entry out of view`);
+        if (landing.time !== result.time)
+            report(`${label}: the result shows "${result.time}", the part "${landing.time}"`);
+    } finally {
+        await tab.close();
+    }
+}
+
+async function main() {
+    const [rootArgument, store, zone] = process.argv.slice(2);
+    if (!rootArgument || !store || !zone || process.argv.length !== 5) {
+        console.error('usage: check-search.mjs ARCHIVE_FOLDER STORE_FILE TIME_ZONE');
+        return 2;
+    }
+    const root = path.resolve(rootArgument);
+    if (!fs.existsSync(path.join(root, 'sok.htm'))) {
+        console.error(`check-search: "${rootArgument}" has no sok.htm`);
+        return 2;
+    }
+    const entries = storeEntries(store);
+    const failures = [];
+    const browser = await launchChromium();
+    try {
+        const context = await browser.newContext(desktop);
+        const tab = await context.newPage();
+        const problems = [];
+        tab.on('console', (message) => {
+            if (message.type() === 'error' || message.type() === 'warning')
+                problems.push(`console ${message.type()}: ${message.text()}`);
+        });
+        tab.on('pageerror', (error) => problems.push(`script error: ${error.message}`));
+        await tab.goto(pageUrl(root, 'sok.htm'), { waitUntil: 'load' });
+        await tab.waitForSelector('body[data-klar]', { timeout: 30000 });
+        const title = await tab.title();
+
+        for (const searchCase of [...ruleCases, ...scanCases]) {
+            const label = `"${searchCase.query}"${searchCase.conversation ? ` in ${searchCase.conversation}` : ''}${searchCase.from ? ` from ${searchCase.from} to ${searchCase.to}` : ''}`;
+            const report = (message) => failures.push(message);
+            const wanted = expectedTexts(entries, searchCase, zone);
+            if (searchCase.texts && !sameMultiset(wanted, searchCase.texts))
+                report(`${label}: the store holds ${JSON.stringify(wanted)}, the rule says ${JSON.stringify(searchCase.texts)}`);
+            const found = await runCase(tab, searchCase);
+            const texts = found.results.map((result) => result.text);
+            const countText = wanted.length === 1 ? '1 treff' : `${wanted.length} treff`;
+            if (found.status !== countText) report(`${label}: says "${found.status}", not "${countText}"`);
+            if (!sameMultiset(texts, wanted))
+                report(`${label}: finds ${JSON.stringify(texts.slice(0, 8))}, the store ${JSON.stringify(wanted.slice(0, 8))}`);
+            if (found.shownFirst !== Math.min(100, wanted.length))
+                report(`${label}: shows ${found.shownFirst} results at first, not the first ${Math.min(100, wanted.length)}`);
+            const times = found.results.map((result) => result.time);
+            if (times.some((time, index) => index > 0 && time > times[index - 1]))
+                report(`${label}: results not newest first`);
+            if (found.results.some((result) => result.marked.length === 0))
+                report(`${label}: a result with no word marked`);
+            if (found.foreignElements > 0) report(`${label}: message text became markup in the results`);
+            for (const result of found.results.slice(0, 5))
+                await checkLanding(context, root, result, report, label);
+        }
+        // The entries of the long run are told apart by their numbers: the order is the store's
+        // newest first, not only sorted by the time shown.
+        const repeated = await runCase(tab, { query: 'gjentatt' });
+        const wantedOrder = expectedTexts(entries, { query: 'gjentatt' }, zone);
+        if (JSON.stringify(repeated.results.map((r) => r.text)) !== JSON.stringify(wantedOrder))
+            failures.push('"gjentatt": results not in the order newest first');
+        if ((await tab.title()) !== title) failures.push('a message text changed the page title');
+        failures.push(...problems.map((problem) => `sok.htm: ${problem}`));
+    } finally {
+        await browser.close();
+    }
+    if (failures.length === 0) {
+        console.log(`Search checked: ${ruleCases.length + scanCases.length} queries against ${entries.length} entries of the store.`);
+        return 0;
+    }
+    console.log(`Search failures (${failures.length}):`);
+    for (const failure of failures) console.log(`  ${failure}`);
+    return 1;
+}
+
+main().then(
+    (status) => process.exit(status),
+    (error) => {
+        console.error(`check-search: ${error.message}`);
+        process.exit(1);
+    },
+);
