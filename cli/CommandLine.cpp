@@ -48,7 +48,8 @@ DESCRIPTION
     "Palvo-arkiv" under the output folder instead: HTML5 pages in UTF-8 on
     every system, a long conversation in parts, times in local time with
     their UTC offset, pictures shown and players for audio and video, an
-    overview with a filter box, "om-arkivet.htm" describing the archive, and
+    overview with a filter box, "sok.htm" to search every message and
+    attachment name, "om-arkivet.htm" describing the archive, and
     "sjekksummer.sha256" to check every file with "sha256sum -c". Downloaded
     attachments are always copied into the archive.
 

@@ -1,5 +1,7 @@
 // The archive's search page in headless Chromium, opened from disk, against a plain scan of the
-// store it was made from: check-search.mjs ARCHIVE_FOLDER STORE_FILE TIME_ZONE. Each query must
+// store it was made from:
+//   check-search.mjs [--screenshot PNG] ARCHIVE_FOLDER STORE_FILE TIME_ZONE
+// (the screenshot shows the results of one query on a wide screen). Each query must
 // find exactly the entries whose text (an attachment: its file name) holds every word, newest
 // first, and each result's link must open its part at that entry. Exit status 0 when every
 // check passes, 1 with the list of faults, 2 for wrong arguments.
@@ -162,9 +164,11 @@ async function checkLanding(context, root, result, report, label) {
 }
 
 async function main() {
-    const [rootArgument, store, zone] = process.argv.slice(2);
-    if (!rootArgument || !store || !zone || process.argv.length !== 5) {
-        console.error('usage: check-search.mjs ARCHIVE_FOLDER STORE_FILE TIME_ZONE');
+    const args = process.argv.slice(2);
+    const screenshot = args[0] === '--screenshot' ? args.splice(0, 2)[1] : null;
+    const [rootArgument, store, zone] = args;
+    if (!rootArgument || !store || !zone || args.length !== 3) {
+        console.error('usage: check-search.mjs [--screenshot PNG] ARCHIVE_FOLDER STORE_FILE TIME_ZONE');
         return 2;
     }
     const root = path.resolve(rootArgument);
@@ -218,6 +222,11 @@ async function main() {
         if (JSON.stringify(repeated.results.map((r) => r.text)) !== JSON.stringify(wantedOrder))
             failures.push('"gjentatt": results not in the order newest first');
         if ((await tab.title()) !== title) failures.push('a message text changed the page title');
+        if (screenshot) {
+            await runCase(tab, { query: 'takk' });
+            await tab.evaluate(() => window.scrollTo(0, 0));
+            await tab.screenshot({ path: screenshot });
+        }
         failures.push(...problems.map((problem) => `sok.htm: ${problem}`));
     } finally {
         await browser.close();
