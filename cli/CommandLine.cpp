@@ -11,7 +11,8 @@ namespace palvo::cli {
 const char* const usageText =
     "usage: palvo-export [--store FILE] [--output DIR] [--with-attachments] [--index] [--quiet]\n"
     "       palvo-export [--store FILE] [--output DIR] --archive [--part-size N] [--utc]\n"
-    "                    [--conversation NUMBER]... [--since DATE] [--until DATE] [--quiet]\n"
+    "                    [--conversation NUMBER]... [--since DATE] [--until DATE]\n"
+    "                    [--no-search] [--quiet]\n"
     "       palvo-export --help | --version\n";
 
 std::string helpText() {
@@ -23,7 +24,7 @@ SYNOPSIS
                  [--quiet]
     palvo-export [--store FILE] [--output DIR] --archive [--part-size N] [--utc]
                  [--conversation NUMBER]... [--since DATE] [--until DATE]
-                 [--quiet]
+                 [--no-search] [--quiet]
     palvo-export --help | --version
 
 DESCRIPTION
@@ -106,6 +107,10 @@ OPTIONS
         With --archive: only the messages from the day DATE on, or up to and
         including the day DATE, in local time. DATE is YYYY-MM-DD, for
         example 2024-03-01.
+
+    --no-search
+        With --archive: no search page "sok.htm" and no search data "sok/",
+        for an archive that is smaller by about the size of its texts.
 
     --quiet
         No progress line.
@@ -214,6 +219,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             options.archive = true;
         } else if (argument == "--utc") {
             options.utc = true;
+            noteArchiveOption(archiveOnly, argument);
+        } else if (argument == "--no-search") {
+            options.search = false;
             noteArchiveOption(archiveOnly, argument);
         } else if (auto store = valueOf("--store", arguments, at)) {
             options.store = std::move(store);

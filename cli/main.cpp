@@ -90,6 +90,7 @@ ArchiveSettings archiveSettingsOf(const Options& options, const std::string& sto
     ArchiveSettings archive;
     archive.partSize = options.partSize;
     archive.clock.utc = options.utc;
+    archive.search = options.search;
     archive.storeFile = platform::absolutePath(store);
     archive.program = "palvo-export " + GetAppVersion();
     archive.conversations = options.conversations;

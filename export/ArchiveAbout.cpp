@@ -22,8 +22,9 @@ PageLines aboutPage(const ArchiveDescription& description) {
     PageLines lines;
     appendArchiveHead(lines, "Palvo-arkiv: om arkivet", "");
     appendArchiveHeader(lines, "Om arkivet", "", "");
-    lines.add("<nav class=\"sider\"><a href=\"index.htm\">Oversikt</a> "
-              "<a href=\"sok.htm\">S&oslash;k</a></nav>");
+    lines.add(description.search ? "<nav class=\"sider\"><a href=\"index.htm\">Oversikt</a> "
+                                   "<a href=\"sok.htm\">S&oslash;k</a></nav>"
+                                 : "<nav class=\"sider\"><a href=\"index.htm\">Oversikt</a></nav>");
     lines.add("</header>");
     lines.add("<main>");
     lines.add("<p>Dette arkivet er en kopi av samtalene i Palvo KVX, laget for &aring; leses, "

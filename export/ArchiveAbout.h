@@ -25,6 +25,7 @@ struct ArchiveDescription {
     std::int64_t upToDate = 0;
     std::int32_t partSize = 0;
     std::string selection;
+    bool search = true; // whether the archive has its search page
 };
 
 PageLines aboutPage(const ArchiveDescription& description);

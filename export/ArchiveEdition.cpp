@@ -103,7 +103,7 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
                    if (markup_.pageEntries() >= settings_.partSize)
                        endPart();
                },
-               &search_}),
+               settings_.search ? &search_ : nullptr}),
       checksums_(pathOf("sjekksummer.sha256"), [this] { return prepareFolder(); }) {
     if (!settings_.now)
         settings_.now = systemNow;
@@ -263,14 +263,14 @@ void ArchiveEdition::writePart(std::int32_t part, std::int32_t parts, const Part
     std::string& zone = head.add("<p class=\"sone\">Tider: ");
     zone += settings_.clock.zoneLabel();
     zone += "</p>";
-    appendPartNavigation(head, part, parts, fromPart);
+    appendPartNavigation(head, part, parts, fromPart, settings_.search);
     head.add("</header>");
     head.add("<main>");
 
     PageLines foot;
     foot.add("</main>");
     if (parts > 1)
-        appendPartNavigation(foot, part, parts, fromPart);
+        appendPartNavigation(foot, part, parts, fromPart, settings_.search);
     appendArchiveFooter(foot, madeAt_, settings_.program, fromPart);
 
     const std::string relative = "samtaler/" + current_.folder + "/" + partFileName(part);
@@ -342,15 +342,18 @@ void ArchiveEdition::finish() {
     description.upToDate = copies.upToDate;
     description.partSize = settings_.partSize;
     description.selection = selectionText(settings_);
+    description.search = settings_.search;
 
     writeFile("stil.css", archiveStyleSheet());
     writeFile("arkiv.js", archiveScript());
     writeFile("logo.png", decodedBase64(logoPngBase64));
-    search_.finish(conversations_, settings_.clock.utc);
-    writeFile("sok.js", archiveSearchScript());
-    writeFile("sok.htm", searchPage(madeAt_, settings_.program, settings_.clock.zoneLabel()));
-    writeFile("index.htm",
-              overviewPage(conversations_, settings_.clock, madeAt_, settings_.program));
+    if (settings_.search) {
+        search_.finish(conversations_, settings_.clock.utc);
+        writeFile("sok.js", archiveSearchScript());
+        writeFile("sok.htm", searchPage(madeAt_, settings_.program, settings_.clock.zoneLabel()));
+    }
+    writeFile("index.htm", overviewPage(conversations_, settings_.clock, madeAt_, settings_.program,
+                                        settings_.search));
     writeFile("om-arkivet.htm", aboutPage(description));
     checksums_.finish();
 }

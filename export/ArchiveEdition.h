@@ -28,6 +28,7 @@ namespace palvo {
 
 struct ArchiveSettings {
     std::int32_t partSize = 1000; // entries per part, at least; a block is never split
+    bool search = true;           // the search page sok.htm and its data under sok/
     ArchiveClock clock;
     std::function<std::int64_t()> now; // milliseconds since 1970 UTC; the system's clock if none
     std::string storeFile;             // described on the about page, and its digest

@@ -243,6 +243,25 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
               "%284790000002%29%20Firma/\"]]});\n");
 }
 
+// Without its search the archive has neither the page nor its data, and no page links to it.
+TEST(Archive, withoutSearchHasNoSearchPageDataOrLink) {
+    ArchiveFolders folders(smallStore, smallFiles);
+    ArchiveSettings settings = fixedSettings();
+    settings.search = false;
+    folders.run(settings);
+
+    const std::string kari = "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm";
+    EXPECT_EQ(folders.files(),
+              (std::set<std::string>{"arkiv.js", "index.htm", "logo.png", "om-arkivet.htm",
+                                     "sjekksummer.sha256", "stil.css", kari,
+                                     "samtaler/(4790000002) Firma/del-1.htm",
+                                     "vedlegg/s1/Blåbær.jpg", "vedlegg/s1/film.webm",
+                                     "vedlegg/s1/lyd.mp3", "vedlegg/s1/rapport 1.pdf"}));
+    for (const std::string& page : {kari, std::string("index.htm"), std::string("om-arkivet.htm")})
+        for (const std::string& line : folders.lines(page))
+            EXPECT_EQ(line.find("sok.htm"), std::string::npos) << page << ": " << line;
+}
+
 // A conversation's parts: at least N entries each, a block never split, entries numbered on
 // across the parts.
 struct PartCase {
@@ -353,7 +372,7 @@ TEST(Archive, timesInUtcWhenAskedFor) {
 // and last three parts, not hundreds of links.
 TEST(ArchiveOverview, longConversationListsItsFirstAndLastParts) {
     ArchivedConversation longOne{"Lang (1) ", "1", "Lang (1) ", 20, 20000, 0, 1000, 2000};
-    const PageLines page = overviewPage({longOne}, fixedSettings().clock, "no", "test");
+    const PageLines page = overviewPage({longOne}, fixedSettings().clock, "no", "test", true);
     const auto row = std::find_if(page.begin(), page.end(), [](const std::string& line) {
         return line.starts_with("<li class=\"samtale\">");
     });
