@@ -3,6 +3,7 @@
 #include "export/AttachmentLinks.h"
 #include "platform/WellFormedUtf8.h"
 
+#include <array>
 #include <iterator>
 #include <utility>
 
@@ -19,46 +20,63 @@ void appendNumber(std::string& out, std::int64_t value) {
     out += std::to_string(value);
 }
 
+// Whether a byte of well-formed UTF-8 text is written as it is inside a JavaScript string
+// literal: all but the quote, the backslash, the control characters and the lead byte of the
+// line and paragraph separators.
+constexpr std::array<bool, 256> plainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t byte = 0x20; byte < 256; ++byte)
+        plain[byte] = byte != '"' && byte != '\\' && byte != 0xE2;
+    return plain;
+}();
+
 // Well-formed UTF-8 text as the inside of a JavaScript string literal. The separators are
 // written as they are, so a text's own separators become spaces.
 void appendScriptText(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
+    std::size_t run = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        switch (c) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (plainBytes[byte])
+            continue;
+        out.append(text.substr(run, at - run));
+        run = at + 1;
+        switch (byte) {
         case '"':
             out += "\\\"";
-            continue;
+            break;
         case '\\':
             out += "\\\\";
-            continue;
+            break;
         case '\n':
             out += "\\n";
-            continue;
+            break;
         case '\r':
             out += "\\r";
-            continue;
-        case entrySeparator:
-        case attachmentMark:
-            out += ' ';
-            continue;
-        default:
             break;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) {
+        case static_cast<unsigned char>(entrySeparator):
+        case static_cast<unsigned char>(attachmentMark):
+            out += ' ';
+            break;
+        case 0xE2:
+            // The line and paragraph separators end a line of script in older browsers.
+            if (at + 2 < text.size() && text[at + 1] == '\x80' &&
+                (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')) {
+                out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+                at += 2;
+                run = at + 1;
+            } else {
+                out += text[at];
+            }
+            break;
+        default:
             out += "\\x";
             out += hex[byte >> 4];
             out += hex[byte & 0xF];
-        } else if (byte == 0xE2 && at + 2 < text.size() && text[at + 1] == '\x80' &&
-                   (text[at + 2] == '\xA8' || text[at + 2] == '\xA9')) {
-            // The line and paragraph separators end a line of script in older browsers.
-            out += text[at + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            at += 2;
-        } else {
-            out += c;
+            break;
         }
     }
+    out.append(text.substr(run));
 }
 
 void appendScriptString(std::string& out, std::string_view text, std::string& scratch) {
@@ -98,15 +116,22 @@ void ArchiveSearchData::attachmentEntry(std::string_view fileName) {
 }
 
 void ArchiveSearchData::addEntry(std::string_view text, bool attachment) {
-    if (entries_ > 0) {
-        texts_ += entrySeparator;
+    if (entries_ == 0) {
+        // The texts come first in the piece's script, so they are written into it as they
+        // come; the rest follows once the piece is full.
+        piece_ = "palvoSok.stykke(";
+        appendNumber(piece_, pieces_ + 1);
+        piece_ += ",\"";
+        textsBegin_ = piece_.size();
+    } else {
+        piece_ += entrySeparator;
         times_ += ',';
     }
     if (attachment)
-        texts_ += attachmentMark;
+        piece_ += attachmentMark;
     scratch_.clear();
     platform::appendWellFormedUtf8(scratch_, text);
-    appendScriptText(texts_, scratch_);
+    appendScriptText(piece_, scratch_);
     // An entry without a time leaves a hole in the array; the others count from the one
     // before.
     if (time_) {
@@ -123,7 +148,7 @@ void ArchiveSearchData::addEntry(std::string_view text, bool attachment) {
     }
     ++entries_;
     ++nextEntry_;
-    if (texts_.size() >= pieceBytes_) {
+    if (piece_.size() - textsBegin_ >= pieceBytes_) {
         closeRecord();
         writePiece();
     }
@@ -148,19 +173,18 @@ void ArchiveSearchData::writePiece() {
     if (entries_ == 0)
         return;
     ++pieces_;
-    std::string script =
-        "palvoSok.stykke(" + std::to_string(pieces_) + "," + std::to_string(entries_) + ",\"";
-    script += texts_;
-    script += "\",[";
-    script += times_;
-    script += "],[";
-    script += records_;
-    script += "],[";
-    script += offsets_;
-    script += "]);\n";
-    write_("sok/stykke-" + std::to_string(pieces_) + ".js", script);
+    piece_ += "\",[";
+    piece_ += times_;
+    piece_ += "],[";
+    piece_ += records_;
+    piece_ += "],[";
+    piece_ += offsets_;
+    piece_ += "],";
+    appendNumber(piece_, entries_);
+    piece_ += ");\n";
+    write_("sok/stykke-" + std::to_string(pieces_) + ".js", piece_);
     entries_ = 0;
-    texts_.clear();
+    piece_.clear();
     times_.clear();
     records_.clear();
     offsets_.clear();

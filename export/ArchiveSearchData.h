@@ -56,9 +56,11 @@ private:
     std::optional<std::int64_t> time_;
     std::int32_t offset_ = 0;
 
-    // The piece being gathered, each as its script writes it.
+    // The piece being gathered, each part as its script writes it: the script up to the end
+    // of its texts, and the arrays that follow them.
     std::int32_t entries_ = 0;
-    std::string texts_;
+    std::string piece_;
+    std::size_t textsBegin_ = 0;
     std::string times_;
     std::string records_;
     std::string offsets_;

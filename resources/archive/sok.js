@@ -164,7 +164,7 @@
       for (var number = 1; number <= data.stykker; ++number)
         loadScript('sok/stykke-' + number + '.js');
     },
-    stykke: function (number, count, texts, deltas, records, offsets) {
+    stykke: function (number, texts, deltas, records, offsets, count) {
       var foldedTexts = folded(texts);
       pieces[number - 1] = {
         texts: texts,

@@ -29,7 +29,7 @@ TEST(ArchiveSearchData, entriesWithTheirTimesAndPlacesInPiecesThenTheRegister) {
     // offsets, and an attachment.
     data.beginConversation();
     data.beginPart(0, 1, 1);
-    data.textEntry("uten tid");
+    data.textEntry("uten tid – ennå");
     data.textEntry("\"sitat\" \\ C:\\mappe\r\nlinje\tfane");
     data.blockTime(1709283600, 3600);
     data.textEntry("skille\x1F"
@@ -51,14 +51,14 @@ TEST(ArchiveSearchData, entriesWithTheirTimesAndPlacesInPiecesThenTheRegister) {
     EXPECT_EQ(written.order,
               (std::vector<std::string>{"sok/stykke-1.js", "sok/stykke-2.js", "sok/samtaler.js"}));
     EXPECT_EQ(written.files["sok/stykke-1.js"],
-              "palvoSok.stykke(1,3,\"uten tid\x1F\\\"sitat\\\" \\\\ C:\\\\mappe\\r\\nlinje\\x09fane"
-              "\x1Fskille og merke , linje\\u2028slutt\",[,,1709283600],[0,1,1,3],[2,3600]);\n");
+              "palvoSok.stykke(1,\"uten tid – ennå\x1F\\\"sitat\\\" \\\\ C:\\\\mappe\\r\\nlinje\\x09fane"
+              "\x1Fskille og merke , linje\\u2028slutt\",[,,1709283600],[0,1,1,3],[2,3600],3);\n");
     EXPECT_EQ(written.files["sok/stykke-2.js"],
-              "palvoSok.stykke(2,3,\"\x1E"
+              "palvoSok.stykke(2,\"\x1E"
               "Blåbær.jpg\x1F\xC3\xB8"
               "delagt \xEF\xBF\xBD byte\x1F"
               "eldre\",[1709287200,0,-7200],[0,1,4,1,0,2,5,1,1,1,1,1],"
-              "[0,7200,2,3600]);\n");
+              "[0,7200,2,3600],3);\n");
     EXPECT_EQ(written.files["sok/samtaler.js"],
               "palvoSok.samtaler({\"utc\":false,\"stykker\":2,\"samtaler\":["
               "[\"Kari \\\"K\\\" Nordmann\",\"samtaler/Kari%20%22K%22%20Nordmann%20%281%29%20/\"],"

@@ -231,11 +231,11 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
 
     // The search finds every entry as the part shows it, at its anchor and time.
     EXPECT_EQ(readFile(folders.archive() / "sok/stykke-1.js"),
-              "palvoSok.stykke(1,7,\"Hei Kari!\\nNy linje\x1F\x1E"
+              "palvoSok.stykke(1,\"Hei Kari!\\nNy linje\x1F\x1E"
               "Blåbær.jpg\x1F\x1Elyd.mp3\x1F\x1E"
               "film.webm\x1F\x1Erapport 1.pdf\x1F\x1E"
               "Borte.pdf\x1F<script>alert(1)</script>\",[1709283600,60,0,0,0,60,120],"
-              "[0,1,1,7],[0,3600]);\n");
+              "[0,1,1,7],[0,3600],7);\n");
     EXPECT_EQ(readFile(folders.archive() / "sok/samtaler.js"),
               "palvoSok.samtaler({\"utc\":false,\"stykker\":1,\"samtaler\":[[\"Kari Nordmann "
               "(4790000001) Regnskap & <Revisjon>\",\"samtaler/Kari%20Nordmann%20%284790000001%29%"
