@@ -119,6 +119,8 @@ void ArchiveSearchData::addEntry(std::string_view text, bool attachment) {
     if (entries_ == 0) {
         // The texts come first in the piece's script, so they are written into it as they
         // come; the rest follows once the piece is full.
+        // Room for the texts up to the size that ends a piece, reserved once for every piece.
+        piece_.reserve(pieceBytes_ + pieceBytes_ / 16);
         piece_ = "palvoSok.stykke(";
         appendNumber(piece_, pieces_ + 1);
         piece_ += ",\"";
