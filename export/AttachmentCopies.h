@@ -29,7 +29,7 @@ struct CopyTotals {
     std::int64_t filesCopied = 0;
     std::uint64_t bytesCopied = 0;
     std::int64_t upToDate = 0; // already there with the source's size and time
-    std::int64_t failed = 0;   // not copied, the file gone since it was tested not among them
+    std::int64_t failed = 0;   // not copied, but for the files gone since their test
     std::int64_t gone = 0;     // the file gone since it was tested
 };
 

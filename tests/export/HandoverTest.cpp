@@ -274,6 +274,30 @@ TEST(Handover, sourceThatCannotBeCopiedIsMarkedOnItsPageAndTheRunGoesOn) {
     EXPECT_EQ(readFile(folders.exportFolder() / "vedlegg" / "s5" / "etter.txt"), "etter");
     EXPECT_FALSE(fs::exists(folders.exportFolder() / "vedlegg" / "s4"));
 }
+
+// A long page goes to its file in pieces: a copy that failed is marked in the piece that links
+// it, the first as well as the last.
+TEST(Handover, copyThatFailedIsMarkedInEveryPieceOfALongPage) {
+    HandoverFolders folders(
+        "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+        "FileName, ServerId) VALUES ('1', 1709283600000, 0, 'f', 'rør', 's4');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload) "
+        "SELECT '1', 1709283600000 + i, i % 2, 'Melding ' || i FROM n;"
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+        "FileName, ServerId) VALUES ('1', 1709290000000, 0, 'f', 'rør', 's4');");
+    const fs::path pipe = folders.store.folder.path() / "Downloaded" / "s4" / "rør";
+    fs::create_directories(pipe.parent_path());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+
+    const CopyTotals totals = folders.run(true, false);
+
+    EXPECT_EQ(entryLines(folders.exportFolder() / "(1) .htm"),
+              inPageEncoding({"<li>rør (Ikke kopiert: ikke en vanlig fil)</li>",
+                              "<li>rør (Ikke kopiert: ikke en vanlig fil)</li>"}));
+    EXPECT_EQ(totals.failed, 2);
+}
 #endif
 
 } // namespace
