@@ -341,6 +341,7 @@ void ArchiveEdition::finish() {
     description.filesCopied = copies.filesCopied;
     description.bytesCopied = copies.bytesCopied;
     description.upToDate = copies.upToDate;
+    description.notCopied = copies.failed;
     description.partSize = settings_.partSize;
     description.selection = selectionText(settings_);
     description.search = settings_.search;

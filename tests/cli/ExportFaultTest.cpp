@@ -182,6 +182,11 @@ void withOddAttachment(const Folders& folders, const std::function<void(const fs
     put(downloaded / "s1" / "a.txt");
 }
 
+void withPipeAttachment(const Folders& folders) {
+    withOddAttachment(folders,
+                      [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); });
+}
+
 std::vector<std::string> entryLinesOf(const fs::path& page) {
     std::vector<std::string> entries;
     const std::string bytes = readFile(page);
@@ -212,6 +217,8 @@ const std::string totalsOfTwoAttachments =
     "Samtaler: 2  Meldinger: 0  Filer: 2  Filer på server: 0\n";
 const std::string oneCopyMadeOneNot =
     "Vedlegg kopiert: 1 (1 byte)  Allerede oppdatert: 0  Ikke kopiert: 1\n";
+const std::string firstNotARegularFile =
+    oneCopyMadeOneNot + "palvo-export: not copied: \"{downloaded}/s1/a.txt\": not a regular file\n";
 const std::set<std::string> twoPagesAndTheIndex = {"(1) .htm", "(2) .htm", "index.htm"};
 const std::vector<std::string> handingOver = {"--with-attachments", "--index"};
 
@@ -410,16 +417,11 @@ INSTANTIATE_TEST_SUITE_P(
         // One odd file in a hand-over: its page shows it as not copied and why, the command
         // names it at the end, and every later page, copy and the overview are made.
         HostileCase{"fifoInPlaceOfAnAttachment",
-                    [](const Folders& folders) {
-                        withOddAttachment(folders, [](const fs::path& file) {
-                            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
-                        });
-                    },
+                    withPipeAttachment,
                     {},
                     3,
                     totalsOfTwoAttachments,
-                    oneCopyMadeOneNot +
-                        "palvo-export: not copied: \"{downloaded}/s1/a.txt\": not a regular file\n",
+                    firstNotARegularFile,
                     twoPagesAndTheIndex,
                     handingOver,
                     firstEntryIs("<li>a.txt (Ikke kopiert: ikke en vanlig fil)</li>")},
@@ -432,8 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     3,
                     totalsOfTwoAttachments,
-                    oneCopyMadeOneNot +
-                        "palvo-export: not copied: \"{downloaded}/s1/a.txt\": not a regular file\n",
+                    firstNotARegularFile,
                     twoPagesAndTheIndex,
                     handingOver,
                     firstEntryIs("<li>a.txt (Ikke kopiert: ikke en vanlig fil)</li>")},
@@ -485,16 +486,11 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         // The archive shows the file as not copied under the entry's own anchor.
         HostileCase{"fifoInPlaceOfAnArchivedAttachment",
-                    [](const Folders& folders) {
-                        withOddAttachment(folders, [](const fs::path& file) {
-                            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
-                        });
-                    },
+                    withPipeAttachment,
                     {},
                     3,
                     totalsOfTwoAttachments,
-                    oneCopyMadeOneNot +
-                        "palvo-export: not copied: \"{downloaded}/s1/a.txt\": not a regular file\n",
+                    firstNotARegularFile,
                     {},
                     {"--archive"},
                     [](const Folders& folders) {
@@ -507,6 +503,10 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_TRUE(
                             fs::is_regular_file(archive / "samtaler" / "(2) " / "del-1.htm"));
                         EXPECT_TRUE(fs::is_regular_file(archive / "index.htm"));
+                        EXPECT_NE(readFile(archive / "om-arkivet.htm")
+                                      .find("\r\n<dt>Vedlegg kopiert</dt><dd>1 (1 byte), "
+                                            "allerede oppdatert: 0, ikke kopiert: 1</dd>\r\n"),
+                                  std::string::npos);
                         EXPECT_EQ(test::folderSnapshot(archive / "vedlegg"),
                                   "s2\n5\n<dir>\ns2/b.txt\n1\nb\n");
                     }},

@@ -26,8 +26,8 @@ bool isVanishing(const char* path) {
            std::strcmp(path + length - nameLength, name) == 0;
 }
 
-int opened(const char* symbol, const char* path, int flags, mode_t mode) {
-    const auto next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, symbol));
+int opened(const char* path, int flags, mode_t mode) {
+    static const auto next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
     if (!isVanishing(path))
         return next(path, flags, mode);
     const std::string away = std::string(path) + ".borte";
@@ -51,13 +51,8 @@ extern "C" int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    return opened("open", path, flags, mode);
+    return opened(path, flags, mode);
 }
 
-extern "C" int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return opened("open64", path, flags, mode);
-}
+// The same function under the name that programs built for large files call.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));

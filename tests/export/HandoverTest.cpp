@@ -241,6 +241,13 @@ TEST(Handover, overviewOfAStoreWithoutConversationsHasNoLines) {
 }
 
 #ifndef _WIN32
+// A named pipe in place of a downloaded file, which no copy can read.
+fs::path pipeAt(const fs::path& pipe) {
+    fs::create_directories(pipe.parent_path());
+    EXPECT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    return pipe;
+}
+
 // A source that is no file to copy (here a named pipe) is shown on its page as not copied, with
 // the reason, and counted and listed; the copies and pages after it are made as ever.
 TEST(Handover, sourceThatCannotBeCopiedIsMarkedOnItsPageAndTheRunGoesOn) {
@@ -249,9 +256,7 @@ TEST(Handover, sourceThatCannotBeCopiedIsMarkedOnItsPageAndTheRunGoesOn) {
                             "Direction, Payload, FileName, ServerId) VALUES "
                             "('3', 1709370120000, 0, 'f', 'rør', 's4'), "
                             "('3', 1709370180000, 0, 'f', 'etter.txt', 's5');");
-    const fs::path pipe = folders.store.folder.path() / "Downloaded" / "s4" / "rør";
-    fs::create_directories(pipe.parent_path());
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path pipe = pipeAt(folders.store.folder.path() / "Downloaded" / "s4" / "rør");
     test::writeFile(folders.store.folder.path() / "Downloaded" / "s5" / "etter.txt", "etter");
 
     Handover handover(test::utf8(folders.store.folder.path()),
@@ -287,9 +292,7 @@ TEST(Handover, copyThatFailedIsMarkedInEveryPieceOfALongPage) {
         "SELECT '1', 1709283600000 + i, i % 2, 'Melding ' || i FROM n;"
         "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
         "FileName, ServerId) VALUES ('1', 1709290000000, 0, 'f', 'rør', 's4');");
-    const fs::path pipe = folders.store.folder.path() / "Downloaded" / "s4" / "rør";
-    fs::create_directories(pipe.parent_path());
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path pipe = pipeAt(folders.store.folder.path() / "Downloaded" / "s4" / "rør");
 
     const CopyTotals totals = folders.run(true, false);
 
