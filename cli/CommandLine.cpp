@@ -42,7 +42,7 @@ DESCRIPTION
 
     With --with-attachments or --archive a second line on standard error
     gives the files and bytes copied, the files already up to date and the
-    files that could not be copied, each of which a line then names:
+    files that could not be copied, and a line for each of those follows:
 
         Vedlegg kopiert: N (N byte)  Allerede oppdatert: N  Ikke kopiert: N
         palvo-export: not copied: "FILE": <the reason>
