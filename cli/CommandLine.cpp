@@ -40,10 +40,12 @@ DESCRIPTION
 
         Samtaler: N  Meldinger: N  Filer: N  Filer på server: N
 
-    With --with-attachments a second line on standard error gives the files
-    and bytes copied and the files already up to date:
+    With --with-attachments or --archive a second line on standard error
+    gives the files and bytes copied, the files already up to date and the
+    files that could not be copied, and a line for each of those follows:
 
-        Vedlegg kopiert: N (N byte)  Allerede oppdatert: N
+        Vedlegg kopiert: N (N byte)  Allerede oppdatert: N  Ikke kopiert: N
+        palvo-export: not copied: "FILE": <the reason>
 
     With --archive it writes the archive edition into the folder
     "Palvo-arkiv" under the output folder instead: HTML5 pages in UTF-8 on
@@ -75,8 +77,12 @@ OPTIONS
         wherever it is moved or zipped. A copy is written in full or not at
         all and keeps the file's modification time; one already there with
         the same size and time is not copied again. Attachments still on the
-        server keep their note. A copy that fails ends the export with a
-        message naming the file.
+        server keep their note. Only regular files are copied, a sparse one
+        with its holes. A copy that fails (a named pipe or a device in the
+        file's place, a file that cannot be read, a full disk) ends nothing:
+        its page shows the file's name and (Ikke kopiert: <reason>), the
+        export goes on, and the file is named at the end (exit status 3). A
+        file gone between the test and its copy counts as still on the server.
 
     --index
         After the last page, writes the overview page "Palvo-eksport/index.htm":
@@ -129,6 +135,8 @@ EXIT STATUS
          is no number or no date, an option of the archive without --archive),
          or --conversation named a number that no conversation of the store
          has (nothing is written then)
+    3    every conversation was exported, but some attachments could not be
+         copied: each is named on standard error after the totals
 )" + systemHelp.stopStatus;
 }
 

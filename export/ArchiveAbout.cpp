@@ -43,10 +43,12 @@ PageLines aboutPage(const ArchiveDescription& description) {
     appendItem(lines, "Samtaler", std::to_string(description.conversations));
     appendItem(lines, "Meldinger", std::to_string(description.messages));
     appendItem(lines, "Vedlegg", std::to_string(description.attachments));
-    appendItem(lines, "Vedlegg kopiert",
-               std::to_string(description.filesCopied) + " (" +
-                   std::to_string(description.bytesCopied) +
-                   " byte), allerede oppdatert: " + std::to_string(description.upToDate));
+    std::string copies = std::to_string(description.filesCopied) + " (" +
+                         std::to_string(description.bytesCopied) +
+                         " byte), allerede oppdatert: " + std::to_string(description.upToDate);
+    if (description.notCopied > 0)
+        copies += ", ikke kopiert: " + std::to_string(description.notCopied);
+    appendItem(lines, "Vedlegg kopiert", copies);
     appendItem(lines, "Meldinger per del", std::to_string(description.partSize));
     lines.add("</dl>");
     lines.add("<h2>Kontroll</h2>");

@@ -195,6 +195,11 @@ void ArchiveEdition::beginPage() {
 
 void ArchiveEdition::endPart() {
     markup_.endPage(lines_);
+    // The part shows each copy as it ended.
+    copies_.finishPage();
+    markup_.settleCopies(lines_, [this](std::size_t copy) { return copies_.failureOf(copy); });
+    for (const CopyDigest& copy : copies_.pageDigests())
+        checksums_.add(copy.relativePath, copy.digest);
     if (!parts_.empty() && !parts_.back().spooled) {
         Part& previous = parts_.back();
         if (!spool_) {
@@ -221,10 +226,6 @@ void ArchiveEdition::endPart() {
 
 void ArchiveEdition::endConversation() {
     endPart();
-    // Every copy that the parts link to is made before the first of them is written.
-    copies_.finishPage();
-    for (const CopyDigest& copy : copies_.pageDigests())
-        checksums_.add(copy.relativePath, copy.digest);
     const auto parts = static_cast<std::int32_t>(parts_.size());
     current_.parts = parts;
     for (std::int32_t part = 1; part <= parts; ++part) {
@@ -340,6 +341,7 @@ void ArchiveEdition::finish() {
     description.filesCopied = copies.filesCopied;
     description.bytesCopied = copies.bytesCopied;
     description.upToDate = copies.upToDate;
+    description.notCopied = copies.failed;
     description.partSize = settings_.partSize;
     description.selection = selectionText(settings_);
     description.search = settings_.search;

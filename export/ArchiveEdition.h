@@ -65,6 +65,7 @@ public:
 
     // The copies of the conversations written so far.
     const CopyTotals& copyTotals() const noexcept { return copies_.totals(); }
+    const std::vector<CopyFailure>& copyFailures() const noexcept { return copies_.failures(); }
 
 private:
     struct Part {

@@ -40,6 +40,10 @@ inline constexpr char folderDialogText[] = "Select a Directory";
 // The question after an archive run; the archive's folder stands between the two.
 inline constexpr char archiveMadeBefore[] = "Arkivet er laget i ";
 inline constexpr char archiveMadeAfter[] = ". Vil du åpne oversikten nå?";
+// After the folder where some attachments could not be copied; their number stands between.
+inline constexpr char notCopiedBefore[] = ", men ";
+inline constexpr char notCopiedAfter[] =
+    " vedlegg kunne ikke kopieres (sidene viser hvilke og hvorfor)";
 // Followed by the file that no program would open.
 inline constexpr char cannotOpen[] = "Kan ikke åpne ";
 

@@ -168,13 +168,19 @@ void MainFormLogic::ConvertDBtoHTML(bool archive) {
     const std::string version = services_.appVersion();
     archiveSettings.program = version.empty() ? "PalvoWinExport" : "PalvoWinExport " + version;
     ArchiveEdition edition(dbPath, outputPath, std::move(archiveSettings));
+    notCopied_ = 0;
     exportConversations(FDConnection1, settings, counters, edition);
+    notCopied_ = edition.copyTotals().failed;
 }
 
 // Asked once the window is usable again and the bar shows the run's last counts.
 void MainFormLogic::offerArchive() {
     const std::string folder = archiveFolderOf(outputPath);
-    if (!view_.askYesNo(formtext::archiveMadeBefore + folder + formtext::archiveMadeAfter))
+    std::string question = formtext::archiveMadeBefore + folder;
+    if (notCopied_ > 0)
+        question +=
+            formtext::notCopiedBefore + std::to_string(notCopied_) + formtext::notCopiedAfter;
+    if (!view_.askYesNo(question + formtext::archiveMadeAfter))
         return;
     const std::string overview = folder + platform::pathSeparator + "index.htm";
     if (!view_.openInDefaultProgram(overview))

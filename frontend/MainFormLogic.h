@@ -14,6 +14,7 @@
 #include "store/Connection.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -81,6 +82,7 @@ private:
     Connection FDConnection1;
     std::string connectionError_; // the failure text of the last open
     bool exporting_ = false;
+    std::int64_t notCopied_ = 0; // by the last archive run
 };
 
 } // namespace palvo

@@ -1,14 +1,18 @@
-// The copy on POSIX: copy_file_range lets the file system share or move the blocks itself,
-// sendfile keeps them in the kernel where it cannot, and a read/write loop does the rest (and
-// tells which side an error came from). futimens sets the time before the copy is named.
+// The copy on POSIX: the source's data is found with SEEK_DATA and SEEK_HOLE, so that the holes
+// of a sparse file are never written, and each stretch of data goes by copy_file_range (the
+// file system may share or move the blocks itself), by sendfile where it cannot (the bytes stay
+// in the kernel), and by a read/write loop for the rest (which tells which side an error came
+// from). futimens sets the time before the copy is named.
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "platform/OwnedDescriptor.h"
 #include "platform/StagedFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,44 +53,65 @@ bool stopped(const std::atomic<bool>* stop) {
     return stop && stop->load();
 }
 
-enum class KernelCopy { done, stoppedShort, stopped };
-
-// Kernel-side copying until the end of the source; stoppedShort when it stopped short for any
-// reason, with both file offsets where it stopped, for the loop to go on from there.
-template <typename Step>
-KernelCopy copiedInKernel(int in, int out, std::uint64_t& bytes, const std::atomic<bool>* stop,
-                          Step step) {
-    for (;;) {
-        if (stopped(stop))
-            return KernelCopy::stopped;
-        const ssize_t moved = step(in, out);
-        if (moved == 0)
-            return KernelCopy::done;
-        if (moved < 0) {
-            if (errno == EINTR)
-                continue;
-            return KernelCopy::stoppedShort;
-        }
-        bytes += static_cast<std::uint64_t>(moved);
-    }
+Failure openingFailure(int code) {
+    return code == ENOENT || code == ENOTDIR ? Failure::gone : Failure::source;
 }
 
-FileCopyResult copyByLoop(int in, int out, FileCopyResult result, const std::atomic<bool>* stop) {
-    std::string buffer(piece, '\0');
-    for (;;) {
-        if (stopped(stop))
-            return {Failure::stopped, 0};
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got == 0)
-            return result;
-        if (got < 0) {
-            if (errno == EINTR)
+// Copies stretches of data from one file into the other at the same offsets, each the fastest
+// way that works: a way that fails once is not tried again for the file, and the read/write
+// loop, the last, reports what failed.
+class StretchCopier {
+public:
+    StretchCopier(int in, int out, const std::atomic<bool>* stop)
+        : in_(in), out_(out), stop_(stop) {}
+
+    // Failure::none when the stretch is copied, or the source ended within it.
+    FileCopyResult copy(off_t at, off_t length) {
+        const off_t end = at + length;
+        while (at < end) {
+            if (stopped(stop_))
+                return {Failure::stopped, 0};
+            const auto size = static_cast<std::size_t>(std::min<off_t>(end - at, piece));
+            ssize_t moved = -1;
+            if (way_ == Way::copyRange) {
+                loff_t from = at;
+                loff_t to = at;
+                moved = ::copy_file_range(in_, &from, out_, &to, size, 0);
+            } else if (way_ == Way::sendFile) {
+                off_t from = at;
+                moved = ::lseek(out_, at, SEEK_SET) < 0 ? -1 : ::sendfile(out_, in_, &from, size);
+            } else {
+                const FileCopyResult looped = byLoop(at, size, moved);
+                if (looped.failure != Failure::none)
+                    return looped;
+            }
+            if (moved < 0) {
+                if (errno != EINTR)
+                    way_ = way_ == Way::copyRange ? Way::sendFile : Way::loop;
                 continue;
-            return {Failure::source, errno};
+            }
+            if (moved == 0)
+                break;
+            at += moved;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written =
-                ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+        return {};
+    }
+
+private:
+    enum class Way { copyRange, sendFile, loop };
+
+    FileCopyResult byLoop(off_t at, std::size_t size, ssize_t& moved) {
+        buffer_.resize(piece);
+        for (;;) {
+            moved = ::pread(in_, buffer_.data(), size, at);
+            if (moved >= 0)
+                break;
+            if (errno != EINTR)
+                return {Failure::source, errno};
+        }
+        for (ssize_t done = 0; done < moved;) {
+            const ssize_t written = ::pwrite(out_, buffer_.data() + done,
+                                             static_cast<std::size_t>(moved - done), at + done);
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
@@ -94,8 +119,52 @@ FileCopyResult copyByLoop(int in, int out, FileCopyResult result, const std::ato
             }
             done += written;
         }
-        result.bytes += static_cast<std::uint64_t>(got);
+        return {};
     }
+
+    int in_;
+    int out_;
+    const std::atomic<bool>* stop_;
+    Way way_ = Way::copyRange;
+    std::string buffer_;
+};
+
+// Copies the data of the source, stretch by stretch, and gives the copy the source's size;
+// where the system cannot tell the data from the holes, the whole file is one stretch.
+FileCopyResult copyData(int in, int out, const std::atomic<bool>* stop) {
+    StretchCopier stretches(in, out, stop);
+    off_t at = 0;
+    for (;;) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        off_t hole = data;
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // a hole up to the end, or the end
+            if (errno != EINVAL && errno != EOPNOTSUPP)
+                return {Failure::source, errno};
+            data = at;
+            hole = std::numeric_limits<off_t>::max();
+        } else if ((hole = ::lseek(in, data, SEEK_HOLE)) < 0) {
+            return {Failure::source, errno};
+        }
+        if (hole <= data) // the file cut short meanwhile
+            break;
+        if (const FileCopyResult stretch = stretches.copy(data, hole - data);
+            stretch.failure != Failure::none)
+            return stretch;
+        if (hole == std::numeric_limits<off_t>::max())
+            break;
+        at = hole;
+    }
+    const off_t size = ::lseek(in, 0, SEEK_END);
+    if (size < 0)
+        return {Failure::source, errno};
+    struct stat written;
+    if (::fstat(out, &written) != 0)
+        return {Failure::write, errno};
+    if (written.st_size < size && ::ftruncate(out, size) != 0)
+        return {Failure::write, errno};
+    return {Failure::none, 0, true, static_cast<std::uint64_t>(std::max(written.st_size, size))};
 }
 
 } // namespace
@@ -104,13 +173,20 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
                         const std::atomic<bool>* stop) {
     if (source.find('\0') != std::string::npos)
         return {Failure::source, ENOENT};
-    // Not blocking: a named pipe in the folder must not hang the run.
-    const OwnedDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // A device is never opened: opening some of them does something.
     struct stat status;
-    if (in.get() < 0 || ::fstat(in.get(), &status) != 0)
+    if (::stat(source.c_str(), &status) != 0)
+        return {openingFailure(errno), errno};
+    if (!S_ISREG(status.st_mode))
+        return {Failure::notAFile, 0};
+    // Not blocking: a named pipe put in the file's place since must not hang the run.
+    const OwnedDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0)
+        return {openingFailure(errno), errno};
+    if (::fstat(in.get(), &status) != 0)
         return {Failure::source, errno};
     if (!S_ISREG(status.st_mode))
-        return {Failure::source, EINVAL};
+        return {Failure::notAFile, 0};
     const TargetFolder folder = madeFolderOf(target);
     if (!folder.isNew && sameFile(status, target))
         return {};
@@ -119,21 +195,9 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     if (const int code = copy.create())
         return {Failure::target, creationFailure(code, folder.failure)};
     const int out = static_cast<int>(copy.handle());
-    FileCopyResult result{Failure::none, 0, true, 0};
-    KernelCopy inKernel = copiedInKernel(in.get(), out, result.bytes, stop, [](int from, int to) {
-        return ::copy_file_range(from, nullptr, to, nullptr, piece, 0);
-    });
-    if (inKernel == KernelCopy::stoppedShort)
-        inKernel = copiedInKernel(in.get(), out, result.bytes, stop, [](int from, int to) {
-            return ::sendfile(to, from, nullptr, piece);
-        });
-    if (inKernel == KernelCopy::stopped)
-        return {Failure::stopped, 0};
-    if (inKernel == KernelCopy::stoppedShort) {
-        result = copyByLoop(in.get(), out, result, stop);
-        if (result.failure != Failure::none)
-            return result;
-    }
+    const FileCopyResult result = copyData(in.get(), out, stop);
+    if (result.failure != Failure::none)
+        return result;
     const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
     if (::futimens(out, times) != 0)
         return {Failure::write, errno};
@@ -145,6 +209,20 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     if (const int code = copy.replaceTarget())
         return {Failure::target, code};
     return result;
+}
+
+CopyTrouble copyTroubleOf(int code) {
+    switch (code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return CopyTrouble::noAccess;
+    case ENOSPC:
+    case EDQUOT:
+        return CopyTrouble::diskFull;
+    default:
+        return CopyTrouble::other;
+    }
 }
 
 } // namespace palvo::platform

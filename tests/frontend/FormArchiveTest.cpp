@@ -6,6 +6,9 @@
 #include "tests/frontend/FakeFormView.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace palvo::test {
 namespace {
@@ -108,6 +111,25 @@ INSTANTIATE_TEST_SUITE_P(Answers, FormArchiveAnswer,
                          ::testing::Values(AnswerCase{"yesOpensTheOverview", true},
                                            AnswerCase{"noOpensNothing", false}),
                          palvo::test::caseName);
+
+#ifndef _WIN32
+// A named pipe where Kari's picture was downloaded: the archive is made without it, and the
+// question says so.
+TEST_F(FormArchive, attachmentNotCopiedIsNamedInTheQuestion) {
+    start();
+    const std::filesystem::path picture =
+        std::filesystem::path(user.appDataClientFolder()) / "Downloaded" / "s1" / "a.jpg";
+    std::filesystem::create_directories(picture.parent_path());
+    ASSERT_EQ(::mkfifo(picture.c_str(), 0644), 0);
+    view().archive = true;
+    form->Button_ExportClick();
+
+    EXPECT_EQ(view().questions,
+              std::vector<std::string>{"Arkivet er laget i " + archiveFolder() +
+                                       ", men 1 vedlegg kunne ikke kopieres (sidene viser hvilke "
+                                       "og hvorfor). Vil du åpne oversikten nå?"});
+}
+#endif
 
 TEST_F(FormArchive, failedArchiveRunAsksNothing) {
     start();
