@@ -3,13 +3,19 @@
 // Prints the search data's bytes against the bytes of the texts it covers, the medians of
 // LOADS openings of sok.htm to the moment it takes a query, the median and 95th percentile of
 // QUERIES queries of one to three words drawn from random messages of the store (the time the
-// page takes from the query to its first hundred results in the list), and whether the counts
-// of ten of them and the first result of each agree with a plain scan of the store.
-import { execFileSync } from 'node:child_process';
+// page takes from the query to its first hundred results in the list), and whether what they
+// find agrees with a plain scan of the store.
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launchChromium, desktop } from '../tests/browser/lib/chromium.mjs';
+import {
+    checkLanding,
+    expectedTexts,
+    runCase,
+    sameMultiset,
+    storeEntries,
+} from '../tests/browser/lib/search-check.mjs';
 
 const [root, store, loadsArgument, queriesArgument] = process.argv.slice(2);
 if (!root || !store) {
@@ -35,44 +41,22 @@ const percentile = (values, p) => {
     return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 };
 
-const texts = execFileSync(
-    'sqlite3',
-    [
-        '-readonly',
-        '-separator',
-        '\x1f',
-        '-newline',
-        '\x1e',
-        store,
-        `SELECT CASE WHEN coalesce(FileName, '') <> '' THEN FileName ELSE Payload END
-         FROM MessageEntities WHERE ContactNumber IN
-             (SELECT ContactNumber FROM ConversationEntities WHERE coalesce(ContactNumber, '') <> '')`,
-    ],
-    { encoding: 'utf8', maxBuffer: 1 << 30 },
-).split('\x1e');
-texts.pop();
+const entries = storeEntries(store);
+const texts = entries.map((entry) => entry.text ?? '');
 const textBytes = texts.reduce((sum, text) => sum + Buffer.byteLength(text), 0);
 const dataBytes = fs
     .readdirSync(path.join(root, 'sok'))
     .reduce((sum, file) => sum + fs.statSync(path.join(root, 'sok', file)).size, 0);
 
-const folded = (text) => text.normalize('NFC').toLowerCase();
 const queries = [];
 while (queries.length < queryCount) {
-    const words = (texts[Math.floor(random() * texts.length)].match(/[\p{L}\p{N}]{2,}/gu) ?? []);
+    const words = texts[Math.floor(random() * texts.length)].match(/[\p{L}\p{N}]{2,}/gu) ?? [];
     if (words.length === 0) continue;
     const count = 1 + Math.floor(random() * 3);
     const chosen = [];
     for (let k = 0; k < count; ++k) chosen.push(words[Math.floor(random() * words.length)]);
     queries.push([...new Set(chosen)].join(' '));
 }
-const scanCount = (query) => {
-    const words = folded(query).split(' ');
-    return texts.filter((text) => {
-        const haystack = folded(text);
-        return words.every((word) => haystack.includes(word));
-    }).length;
-};
 
 const browser = await launchChromium();
 try {
@@ -111,13 +95,22 @@ try {
         );
         queryTimes.push(answers.at(-1).ms);
     }
+    // Every count against the scan; the queries of a few hundred results at most also by the
+    // very entries, shown to the last, and the links of their first five results.
     let agreeing = 0;
-    const checked = queries.slice(0, 10);
-    for (const [index, query] of checked.entries()) {
-        const wanted = scanCount(query);
-        const said = Number.parseInt(answers[index].status, 10);
-        if (said === wanted) ++agreeing;
-        else console.log(`  "${query}": the page finds ${said}, the store ${wanted}`);
+    let exact = 0;
+    const faults = [];
+    for (const [index, query] of queries.entries()) {
+        const wanted = expectedTexts(entries, { query }, 'UTC');
+        if (Number.parseInt(answers[index].status, 10) === wanted.length) ++agreeing;
+        else faults.push(`"${query}": the page says "${answers[index].status}", the store ${wanted.length}`);
+        if (wanted.length === 0 || wanted.length > 300 || exact >= 3) continue;
+        ++exact;
+        const found = await runCase(tab, { query });
+        if (!sameMultiset(found.results.map((result) => result.text), wanted))
+            faults.push(`"${query}": the results are not the store's ${wanted.length} entries`);
+        for (const result of found.results.slice(0, 5))
+            await checkLanding(context, root, result, (fault) => faults.push(fault), `"${query}"`);
     }
     const hitCounts = answers.map((answer) => Number.parseInt(answer.status, 10));
     console.log(
@@ -133,7 +126,12 @@ try {
             `95th percentile ${percentile(queryTimes, 95).toFixed(1)} ms, slowest ${Math.max(...queryTimes).toFixed(1)} ms; ` +
             `results per query: median ${median(hitCounts)}, most ${Math.max(...hitCounts)}`,
     );
-    console.log(`counts equal to a scan of the store: ${agreeing} of ${checked.length}`);
+    console.log(
+        `counts equal to a scan of the store: ${agreeing} of ${queries.length}; ` +
+            `${exact} queries compared entry by entry, their links followed: ` +
+            `${faults.length === 0 ? 'all agree' : 'faults:'}`,
+    );
+    for (const fault of faults) console.log(`  ${fault}`);
     if (errors.length > 0) console.log(`script errors: ${errors.join('; ')}`);
 } finally {
     await browser.close();

@@ -5,11 +5,11 @@
 // find exactly the entries whose text (an attachment: its file name) holds every word, newest
 // first, and each result's link must open its part at that entry. Exit status 0 when every
 // check passes, 1 with the list of faults, 2 for wrong arguments.
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchChromium, desktop } from './lib/chromium.mjs';
 import { pageUrl } from './lib/links.mjs';
+import { checkLanding, expectedTexts, runCase, sameMultiset, storeEntries } from './lib/search-check.mjs';
 
 // The matching rules, each with the entries it must find; the scan must agree with them too.
 const ruleCases = [
@@ -37,131 +37,6 @@ const scanCases = [
     { query: 'er' },
     { query: 'gjentatt' },
 ];
-
-function folded(text) {
-    const special = { ς: 'σ', ſ: 's', µ: 'μ' };
-    return text
-        .normalize('NFC')
-        .toLowerCase()
-        .replace(/[ςſµ]/g, (c) => special[c]);
-}
-
-// Every word, and every quoted phrase with any white space between its words, in the text.
-function matches(text, query) {
-    const haystack = folded(text);
-    const terms = [...query.matchAll(/"([^"]*)"?|(\S+)/g)].map((m) =>
-        folded(m[1] ?? m[2])
-            .split(/\s+/)
-            .filter(Boolean),
-    );
-    return terms.every((words) => {
-        if (words.length === 0) return true;
-        if (words.length === 1) return haystack.includes(words[0]);
-        const escaped = words.map((w) => w.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
-        return new RegExp(escaped.join('\\s+')).test(haystack);
-    });
-}
-
-function storeEntries(store) {
-    const sql = `SELECT m.ContactNumber AS number, m.TimeStampUnixTime AS time,
-                        CASE WHEN coalesce(m.FileName, '') <> '' THEN m.FileName ELSE m.Payload END AS text
-                 FROM MessageEntities m
-                 WHERE m.ContactNumber IN (SELECT ContactNumber FROM ConversationEntities
-                                           WHERE coalesce(ContactNumber, '') <> '')
-                 ORDER BY m.TimeStampUnixTime DESC, m.rowid DESC`;
-    const output = execFileSync('sqlite3', ['-json', '-readonly', store, sql], {
-        encoding: 'utf8',
-        maxBuffer: 1 << 30,
-    });
-    return output.trim() ? JSON.parse(output) : [];
-}
-
-function expectedTexts(entries, searchCase, zone) {
-    const day = new Intl.DateTimeFormat('sv-SE', { timeZone: zone });
-    return entries
-        .filter((entry) => {
-            if (searchCase.conversation && entry.number !== searchCase.conversation) return false;
-            const date = day.format(new Date(entry.time));
-            if (searchCase.from && date < searchCase.from) return false;
-            if (searchCase.to && date > searchCase.to) return false;
-            return matches(entry.text, searchCase.query);
-        })
-        .map((entry) => entry.text);
-}
-
-const sameMultiset = (a, b) => JSON.stringify([...a].sort()) === JSON.stringify([...b].sort());
-
-async function runCase(tab, searchCase) {
-    await tab.fill('#ord', '');
-    if (searchCase.conversation) {
-        const value = await tab.evaluate(
-            (number) =>
-                [...document.querySelectorAll('#samtale option')].find((option) =>
-                    option.textContent.includes(number),
-                )?.value ?? null,
-            searchCase.conversation,
-        );
-        await tab.selectOption('#samtale', value ?? '');
-    } else {
-        await tab.selectOption('#samtale', '');
-    }
-    await tab.fill('#fra', searchCase.from ?? '');
-    await tab.fill('#til', searchCase.to ?? '');
-    await tab.fill('#ord', searchCase.query);
-    await tab.press('#ord', 'Enter');
-    const shownFirst = await tab.locator('li.treff').count();
-    while (await tab.locator('#flere').isVisible()) await tab.click('#flere');
-    return tab.evaluate((first) => {
-        const results = [...document.querySelectorAll('li.treff')].map((item) => {
-            const message = item.querySelector('.melding');
-            const attachment = message.classList.contains('vedlegg');
-            return {
-                href: item.querySelector('a').getAttribute('href'),
-                time: item.querySelector('.tid')?.textContent ?? '',
-                text: attachment
-                    ? message.textContent.replace(/^Vedlegg: /, '')
-                    : message.textContent,
-                attachment,
-                marked: [...message.querySelectorAll('mark')].map((mark) => mark.textContent),
-            };
-        });
-        return {
-            status: document.getElementById('status').textContent,
-            shownFirst: first,
-            results,
-            foreignElements: document.querySelectorAll('#treff img, #treff script').length,
-        };
-    }, shownFirst);
-}
-
-// The result's link opens its part with that entry as the target, in view, under the block's
-// time that the result shows.
-async function checkLanding(context, root, result, report, label) {
-    const tab = await context.newPage();
-    try {
-        await tab.goto(pageUrl(root, 'sok.htm').replace(/sok\.htm$/, result.href), {
-            waitUntil: 'load',
-        });
-        const landing = await tab.evaluate(() => {
-            const target = document.querySelector(':target');
-            if (!target) return null;
-            const box = target.getBoundingClientRect();
-            return {
-                text: target.textContent,
-                inView: box.top >= -1 && box.top < window.innerHeight,
-                time: target.closest('.blokk')?.querySelector('.tid')?.textContent ?? '',
-            };
-        });
-        if (landing === null) return report(`${label}: ${result.href} has no such entry`);
-        if (!landing.text.startsWith(result.text))
-            report(`${label}: ${result.href} opens "${landing.text}", not "${result.text}"`);
-        if (!landing.inView) report(`${label}: ${result.href} leaves its entry out of view`);
-        if (landing.time !== result.time)
-            report(`${label}: the result shows "${result.time}", the part "${landing.time}"`);
-    } finally {
-        await tab.close();
-    }
-}
 
 async function main() {
     const args = process.argv.slice(2);

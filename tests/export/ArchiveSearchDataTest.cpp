@@ -50,9 +50,10 @@ TEST(ArchiveSearchData, entriesWithTheirTimesAndPlacesInPiecesThenTheRegister) {
 
     EXPECT_EQ(written.order,
               (std::vector<std::string>{"sok/stykke-1.js", "sok/stykke-2.js", "sok/samtaler.js"}));
-    EXPECT_EQ(written.files["sok/stykke-1.js"],
-              "palvoSok.stykke(1,\"uten tid – ennå\x1F\\\"sitat\\\" \\\\ C:\\\\mappe\\r\\nlinje\\x09fane"
-              "\x1Fskille og merke , linje\\u2028slutt\",[,,1709283600],[0,1,1,3],[2,3600],3);\n");
+    EXPECT_EQ(
+        written.files["sok/stykke-1.js"],
+        "palvoSok.stykke(1,\"uten tid – ennå\x1F\\\"sitat\\\" \\\\ C:\\\\mappe\\r\\nlinje\\x09fane"
+        "\x1Fskille og merke , linje\\u2028slutt\",[,,1709283600],[0,1,1,3],[2,3600],3);\n");
     EXPECT_EQ(written.files["sok/stykke-2.js"],
               "palvoSok.stykke(2,\"\x1E"
               "Blåbær.jpg\x1F\xC3\xB8"
