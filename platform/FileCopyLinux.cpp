@@ -1,4 +1,4 @@
-// The copy on POSIX: the source's data is found with SEEK_DATA and SEEK_HOLE, so that the holes
+// The copy on Linux: the source's data is found with SEEK_DATA and SEEK_HOLE, so that the holes
 // of a sparse file are never written, and each stretch of data goes by copy_file_range (the
 // file system may share or move the blocks itself), by sendfile where it cannot (the bytes stay
 // in the kernel), and by a read/write loop for the rest (which tells which side an error came
@@ -32,7 +32,7 @@ struct TargetFolder {
 
 // Makes the target's folder.
 TargetFolder madeFolderOf(const std::string& target) {
-    const std::string folder = target.substr(0, target.rfind('/'));
+    const std::string folder = folderPart(target);
     if (::mkdir(folder.c_str(), 0777) == 0)
         return {true, 0};
     if (errno == EEXIST)

@@ -1,4 +1,4 @@
-// The reader on POSIX: read(2) into one buffer. Not blocking at the open, so that a named pipe
+// The reader on Linux: read(2) into one buffer. Not blocking at the open, so that a named pipe
 // at the path fails at once instead of waiting for a writer.
 #include "platform/FileReader.h"
 #include "platform/OwnedDescriptor.h"

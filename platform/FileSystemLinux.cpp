@@ -1,4 +1,4 @@
-// POSIX file tests: stat follows links, so a link counts by its target.
+// File tests on Linux: stat follows links, so a link counts by its target.
 #include "platform/FileSystem.h"
 
 #include <cerrno>

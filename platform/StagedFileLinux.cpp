@@ -1,6 +1,7 @@
-// The staged write on POSIX: the page goes into an unnamed file in the target's folder
+// The staged write on Linux: the page goes into an unnamed file in the target's folder
 // (O_TMPFILE) where the system offers one, else under an exclusive temporary name; complete, it
 // gets a temporary name and rename(2) replaces the target with it in one step.
+#include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
 #include "platform/StagedName.h"
 
@@ -17,11 +18,6 @@
 namespace palvo::platform {
 
 namespace {
-
-std::string folderOf(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    return slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-}
 
 // Claims the first free name ".palvo-<pid>-<n>.tmp" in the folder; 0 or the error code.
 template <typename Claim>
@@ -65,7 +61,7 @@ int StagedFile::create() {
         return errno;
 
     // Unnamed, a page that a kill interrupts leaves nothing behind.
-    const std::string folder = folderOf(target_);
+    const std::string folder = folderPart(target_);
     if (canLinkUnnamedFiles()) {
         handle_ =
             ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -105,7 +101,7 @@ int StagedFile::finish() {
         // run's removeStaleStagedFiles recognises.
         const std::string self = "/proc/self/fd/" + std::to_string(handle_);
         if (const int code =
-                claimFreshName(folderOf(target_), temporary_, [&self](const std::string& name) {
+                claimFreshName(folderPart(target_), temporary_, [&self](const std::string& name) {
                     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
                                     AT_SYMLINK_FOLLOW) == 0;
                 }))
