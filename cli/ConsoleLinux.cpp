@@ -1,5 +1,4 @@
-// palvo-export on POSIX: SIGINT and SIGTERM stop the run, a store cut short ends it with a word
-// (SIGBUS), text goes out as UTF-8 bytes.
+// palvo-export on Linux: SIGINT and SIGTERM stop the run, text goes out as UTF-8 bytes.
 #include "cli/Console.h"
 
 #include <csignal>
@@ -13,20 +12,6 @@ namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
 void (*stopHook)() noexcept = nullptr;
-const char* shrunkStoreMessage = nullptr;
-
-extern "C" void endForShrunkStore(int) {
-    const char* text = shrunkStoreMessage;
-    std::size_t length = std::strlen(text);
-    while (length > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, text, length);
-        if (written <= 0)
-            break;
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    ::_exit(1);
-}
 
 extern "C" void requestStop(int signal) {
     stopSignal = signal;
@@ -64,14 +49,6 @@ void installStopHandlers(void (*onStop)() noexcept) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-void installShrunkStoreHandler(const char* message) {
-    shrunkStoreMessage = message;
-    struct sigaction action {};
-    action.sa_handler = endForShrunkStore;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGBUS, &action, nullptr);
 }
 
 int stopStatus() {

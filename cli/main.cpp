@@ -240,10 +240,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     installStopHandlers(interruptRunning);
-    // A progress line may stand on the terminal: the message goes in its place.
-    installShrunkStoreHandler(
-        options.quiet || !standardErrorIsTerminal()
-            ? "palvo-export: the store file shrank while it was read\n"
-            : "\r\033[Kpalvo-export: the store file shrank while it was read\n");
     return run(options);
 }

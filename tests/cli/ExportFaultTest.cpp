@@ -548,7 +548,7 @@ TEST(StoreCutShort, whileReadEndsWithAWord) {
 
     EXPECT_EQ(finished.status, 1);
     EXPECT_EQ(finished.out, "");
-    const std::set<std::string> words{"palvo-export: the store file shrank while it was read\n",
+    const std::set<std::string> words{"palvo-export: the store file shrank while it was read.\n",
                                       "palvo-export: database disk image is malformed.\n"};
     EXPECT_TRUE(words.contains(finished.err)) << finished.err;
     EXPECT_EQ(pagesIn(folders), std::set<std::string>{"(1) .htm"});
