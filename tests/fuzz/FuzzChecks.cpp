@@ -122,15 +122,17 @@ void checkArchive(const fs::path& output, const fs::path& downloaded, bool finis
     const fs::path archive = output / "Palvo-arkiv";
     const fs::path copies = archive / "vedlegg";
     const fs::path conversations = archive / "samtaler";
-    static const std::set<std::string> rootFiles = {
-        "stil.css", "arkiv.js", "logo.png", "index.htm", "om-arkivet.htm", "sjekksummer.sha256"};
+    const fs::path search = archive / "sok";
+    static const std::set<std::string> rootFiles = {"stil.css",  "arkiv.js",          "logo.png",
+                                                    "index.htm", "om-arkivet.htm",    "sok.htm",
+                                                    "sok.js",    "sjekksummer.sha256"};
     std::set<std::string> files;
     std::error_code none;
     for (const auto& entry : fs::recursive_directory_iterator(output, none)) {
         const fs::path& path = entry.path();
         const std::string relative = relativeOf(path, archive);
         if (entry.is_directory() && !entry.is_symlink() &&
-            (path == archive || path == copies || path == conversations ||
+            (path == archive || path == copies || path == conversations || path == search ||
              path.parent_path() == conversations))
             continue;
         if (isBelow(path, copies)) {
@@ -142,9 +144,14 @@ void checkArchive(const fs::path& output, const fs::path& downloaded, bool finis
         const std::string name = path.filename().string();
         const bool page = path.parent_path().parent_path() == conversations &&
                           name.starts_with("del-") && name.ends_with(".htm");
+        const bool searchData =
+            path.parent_path() == search &&
+            (name == "samtaler.js" || (name.starts_with("stykke-") && name.ends_with(".js")));
         if (!entry.is_regular_file() || entry.is_symlink() ||
-            !(page || (path.parent_path() == archive && rootFiles.contains(name))))
+            !(page || searchData || (path.parent_path() == archive && rootFiles.contains(name))))
             breach("left behind in the output folder: " + path.string());
+        if (searchData && !test::readFile(path).ends_with(");\n"))
+            breach("search data not whole: " + relative);
         if (name.ends_with(".htm")) {
             const std::string text = test::readFile(path);
             if (!endsWithLastLine(text, "\r\n") && !endsWithLastLine(text, "\n"))
