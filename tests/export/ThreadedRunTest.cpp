@@ -1,9 +1,13 @@
-// Attachments that the client downloads, replaces or removes while the run goes on: every entry
-// is answered as the Downloaded folder was at some moment after its row was read and before its
-// page was named, by the linear plan and by the selections per conversation alike.
+// The run with its attachments tested on a thread of their own, by the linear plan and by the
+// selections per conversation alike. Attachments that the client downloads, replaces or removes
+// while the run goes on are answered as the Downloaded folder was at some moment after their
+// row was read and before their page was named; a stop request or a store error at any point
+// ends the run there, with every page before it whole.
 #include "export/ExportRun.h"
+#include "platform/Error.h"
 #include "tests/export/PlanOutcome.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <map>
@@ -203,6 +207,110 @@ TEST_P(ChangingAttachments, areAnsweredAsOfAMomentBetweenTheirRowAndTheNamingOfT
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ChangingAttachments, ::testing::Range(1u, 5u));
+
+// The store of changingStore() with a third of its attachments downloaded, exported whole and
+// once more on a connection of its own with a fault at one progress step.
+struct FaultRun {
+    struct Run {
+        test::TempFolder output;
+        std::vector<ExportStep> steps;
+        std::string error;
+
+        std::string pages() const { return folderSnapshot(output.path() / "Palvo-eksport"); }
+    };
+
+    FaultRun(MessagePlan plan, std::size_t faultAt, const std::function<void(Connection&)>& fault)
+        : plan_(plan) {
+        for (int server = 0; server < servers; ++server)
+            test::writeFile(store.folder.path() / "Downloaded" / ("s" + std::to_string(server)) /
+                                fileName(server, server % filesPerServer),
+                            "bytes");
+        run(store.connection, whole, {});
+        Connection connection;
+        connection.open(store.folder.path() / "PalvoKVX.db");
+        const std::size_t at = 1 + faultAt % whole.steps.size();
+        run(connection, faulted, [&] {
+            if (faulted.steps.size() == at)
+                fault(connection);
+        });
+    }
+
+    // The whole run's pages of the conversations whose step the faulted run reported.
+    std::string pagesReported() const {
+        test::TempFolder pages;
+        for (std::size_t at = 0, conversation = 0; at < faulted.steps.size(); ++at)
+            if (faulted.steps[at] == ExportStep::conversation) {
+                const std::string name = "(" + std::to_string(++conversation) + ") .htm";
+                fs::copy_file(whole.output.path() / "Palvo-eksport" / name, pages.path() / name);
+            }
+        return folderSnapshot(pages.path());
+    }
+
+    // The whole run's steps up to as many as the faulted run reported.
+    std::vector<ExportStep> stepsReported() const {
+        return {whole.steps.begin(),
+                whole.steps.begin() + static_cast<std::ptrdiff_t>(
+                                          std::min(faulted.steps.size(), whole.steps.size()))};
+    }
+
+    test::StoreFolder store{changingStore()};
+    Run whole;
+    Run faulted;
+
+private:
+    static std::string folderSnapshot(const fs::path& folder) {
+        return fs::exists(folder) ? test::folderSnapshot(folder) : "";
+    }
+
+    void run(Connection& connection, Run& into, const std::function<void()>& onStep) {
+        ExportSettings settings{test::utf8(store.folder.path()), test::utf8(into.output.path()),
+                                test::fixedClock(), [&](ExportStep step) {
+                                    into.steps.push_back(step);
+                                    if (onStep)
+                                        onStep();
+                                }};
+        if (plan_ == MessagePlan::rowByRow)
+            test::plainWay(settings);
+        ExportCounters counters;
+        try {
+            exportConversations(connection, settings, counters);
+        } catch (const Error& failure) {
+            into.error = failure.what();
+        }
+    }
+
+    MessagePlan plan_;
+};
+
+class ThreadedRunFaults : public ::testing::TestWithParam<unsigned> {};
+
+// A stop request ends the run at the step that asks for it; a store error (the engine
+// interrupted from then on) at the engine's next step, with the steps of the rows read before
+// it reported. Either way no page of the conversation in progress is written.
+TEST_P(ThreadedRunFaults, stopOrStoreErrorAtAnyStepEndsTheRunThereWithWholePagesBefore) {
+    for (const MessagePlan plan : {MessagePlan::linear, MessagePlan::rowByRow}) {
+        std::mt19937 random(GetParam());
+        const std::size_t at = random();
+
+        const FaultRun stopped(plan, at, [](Connection&) { throw Error("stopped"); });
+        ASSERT_EQ(stopped.whole.error, "");
+        SCOPED_TRACE("stopped at step " + std::to_string(stopped.faulted.steps.size()) + " of " +
+                     std::to_string(stopped.whole.steps.size()));
+        EXPECT_EQ(stopped.faulted.error, "stopped");
+        EXPECT_EQ(stopped.faulted.steps.size(), 1 + at % stopped.whole.steps.size());
+        EXPECT_EQ(stopped.faulted.steps, stopped.stepsReported());
+        EXPECT_EQ(stopped.faulted.pages(), stopped.pagesReported());
+
+        const FaultRun failed(plan, at, [](Connection& connection) { connection.interrupt(); });
+        EXPECT_GE(failed.faulted.steps.size(), 1 + at % failed.whole.steps.size());
+        EXPECT_EQ(failed.faulted.steps, failed.stepsReported());
+        EXPECT_EQ(failed.faulted.error,
+                  failed.faulted.steps.size() == failed.whole.steps.size() ? "" : "interrupted");
+        EXPECT_EQ(failed.faulted.pages(), failed.pagesReported());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ThreadedRunFaults, ::testing::Range(1u, 9u));
 
 } // namespace
 } // namespace palvo
