@@ -1,14 +1,21 @@
 #include "export/AttachmentBatches.h"
 
+#include <chrono>
+
 namespace palvo {
 
 namespace {
 
-// Enough names that handing a batch over costs little beside testing it, few enough that a
-// conversation's last batch is soon tested.
-constexpr std::size_t batchSize = 64;
+// Few names, so that the tester begins soon after the rows that name them are read: in a
+// conversation of a few dozen attachments most are tested by the time its page is complete.
+constexpr std::size_t batchSize = 16;
 // At most this many batches are held: 2,048 attachments, of which the tester can be far ahead.
-constexpr std::size_t batchCount = 32;
+constexpr std::size_t batchCount = 128;
+// The tester looks for a batch this often while batches come; waking it each time instead
+// would cost the run's thread more than the tests it hands over. After this many looks in
+// vain it waits to be woken.
+constexpr auto lookEvery = std::chrono::microseconds(50);
+constexpr int looksBeforeWaiting = 40;
 
 void testBatch(std::vector<std::string>& serverIds, std::vector<std::string>& fileNames,
                std::vector<char>& answers, std::size_t size, std::exception_ptr& failure,
@@ -61,17 +68,20 @@ AttachmentBatches::Ticket AttachmentBatches::submit(std::string_view serverId,
     batch.fileNames[index].assign(fileName);
     const Ticket ticket{begun_ - 1, static_cast<std::uint32_t>(index)};
     if (batch.size == batchSize)
-        handOver();
+        handOver(true);
     return ticket;
 }
 
-void AttachmentBatches::handOver() {
+void AttachmentBatches::handOver(bool wake) {
     filling_ = false;
+    bool waiting = false;
     {
         const std::lock_guard lock(mutex_);
         ++handedOver_;
+        waiting = testerWaits_;
     }
-    handedOverOne_.notify_one();
+    if (wake && waiting)
+        handedOverOne_.notify_one();
 }
 
 bool AttachmentBatches::answered(const Ticket& ticket) const noexcept {
@@ -92,8 +102,9 @@ void AttachmentBatches::testNext(std::unique_lock<std::mutex>& lock, const Attac
 bool AttachmentBatches::take(const Ticket& ticket) {
     Batch& batch = batchOf(ticket.batch);
     if (!batch.done.load(std::memory_order_acquire)) {
+        // Tested here at once unless the tester is at it already: no need to wake it.
         if (filling_ && ticket.batch + 1 == begun_)
-            handOver();
+            handOver(false);
         std::unique_lock lock(mutex_);
         while (!batch.done.load(std::memory_order_relaxed)) {
             if (testing_ <= ticket.batch) {
@@ -123,7 +134,15 @@ std::string_view AttachmentBatches::fileNameOf(const Ticket& ticket) const {
 void AttachmentBatches::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
+        for (int look = 0; look < looksBeforeWaiting && !stopping_ && testing_ == handedOver_;
+             ++look) {
+            lock.unlock();
+            std::this_thread::sleep_for(lookEvery);
+            lock.lock();
+        }
+        testerWaits_ = true;
         handedOverOne_.wait(lock, [this] { return stopping_ || testing_ < handedOver_; });
+        testerWaits_ = false;
         if (stopping_)
             return;
         testNext(lock, workerTest_);

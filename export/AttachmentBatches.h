@@ -68,7 +68,7 @@ private:
     const Batch& batchOf(std::uint64_t number) const noexcept {
         return batches_[number % batches_.size()];
     }
-    void handOver();
+    void handOver(bool wake);
     void testNext(std::unique_lock<std::mutex>& lock, const AttachmentTest& test);
     void work();
 
@@ -87,6 +87,7 @@ private:
     std::uint64_t handedOver_ = 0;
     std::uint64_t testing_ = 0;
     bool runWaits_ = false;
+    bool testerWaits_ = false;
     bool stopping_ = false;
     std::thread worker_;
 };

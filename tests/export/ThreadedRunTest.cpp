@@ -227,7 +227,7 @@ struct FaultRun {
                             "bytes");
         run(store.connection, whole, {});
         Connection connection;
-        connection.open(store.folder.path() / "PalvoKVX.db");
+        connection.open(store.folder / "PalvoKVX.db");
         const std::size_t at = 1 + faultAt % whole.steps.size();
         run(connection, faulted, [&] {
             if (faulted.steps.size() == at)
