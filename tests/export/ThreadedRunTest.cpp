@@ -143,11 +143,18 @@ std::string changingStore() {
         for (int row = 0; row < rowsPerConversation; ++row, ++n) {
             const int server = n % servers;
             const std::string file = n % 20 == 1 ? "x/y" : fileName(server, (n / 7) % 2);
-            rows += n == 0 ? "(" : ", (";
-            rows += "'" + std::to_string(conversation) + "', " + std::to_string(n) + ", " +
-                    std::to_string(n % 2) + ", 'x', ";
-            rows +=
-                row % 2 == 0 ? "NULL, NULL)" : "'" + file + "', 's" + std::to_string(server) + "')";
+            for (const std::string& part :
+                 {std::string(n == 0 ? "('" : ", ('"), std::to_string(conversation),
+                  std::string("', "), std::to_string(n), std::string(", "), std::to_string(n % 2),
+                  std::string(", 'x', ")})
+                rows += part;
+            if (row % 2 == 0) {
+                rows += "NULL, NULL)";
+            } else {
+                for (const std::string& part : {std::string("'"), file, std::string("', 's"),
+                                                std::to_string(server), std::string("')")})
+                    rows += part;
+            }
         }
     }
     return rows + ";";
