@@ -20,7 +20,9 @@ public:
     virtual std::optional<std::string> attachmentLink(std::string_view serverId,
                                                       std::string_view fileName) = 0;
 
-    // After each text paragraph or attachment entry that the current page gets.
+    // For each text paragraph or attachment entry that the current page gets, in their order,
+    // while its row is current: its line may follow later, once the attachments before it are
+    // answered.
     virtual void entryWritten(const ColumnReader& row, bool attachment) = 0;
 
     // When the page being built is complete, before it is written. May raise an error, which
