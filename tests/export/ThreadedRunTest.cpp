@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind { absent, file, folder, linkToFile, linkToFolder, brokenLink, count };
-
 constexpr int servers = 3;
 constexpr int filesPerServer = 2;
 constexpr int conversationCount = 6;
@@ -29,6 +27,40 @@ constexpr int rowsPerConversation = 400;
 std::string fileName(int server, int file) {
     return "s" + std::to_string(server) + "-" + std::to_string(file) + ".txt";
 }
+
+// Conversations 1 to 6, each of text rows and attachment rows in turn; every tenth attachment
+// has a name that is no single path component and so is never looked for.
+std::string changingStore() {
+    std::string rows = "INSERT INTO ConversationEntities (ContactNumber) VALUES ";
+    for (int conversation = 1; conversation <= conversationCount; ++conversation)
+        rows += (conversation > 1 ? ", ('" : "('") + std::to_string(conversation) + "')";
+    rows += "; INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+            "FileName, ServerId) VALUES ";
+    for (int conversation = 1, n = 0; conversation <= conversationCount; ++conversation) {
+        for (int row = 0; row < rowsPerConversation; ++row, ++n) {
+            const int server = n % servers;
+            const std::string file = n % 20 == 1 ? "x/y" : fileName(server, (n / 7) % 2);
+            for (const std::string& part :
+                 {std::string(n == 0 ? "('" : ", ('"), std::to_string(conversation),
+                  std::string("', "), std::to_string(n), std::string(", "), std::to_string(n % 2),
+                  std::string(", 'x', ")})
+                rows += part;
+            if (row % 2 == 0) {
+                rows += "NULL, NULL)";
+            } else {
+                for (const std::string& part : {std::string("'"), file, std::string("', 's"),
+                                                std::to_string(server), std::string("')")})
+                    rows += part;
+            }
+        }
+    }
+    return rows + ";";
+}
+
+// POSIX only: on Windows a file or folder removed while another thread looks at it goes only
+// once that look is over, so what the folder holds at a moment is not the test's to know.
+#ifndef _WIN32
+enum class Kind { absent, file, folder, linkToFile, linkToFolder, brokenLink, count };
 
 // What lies under Downloaded/ as the test changes it, and every state it went through: state k
 // holds, for each file name, whether it counts as downloaded then.
@@ -82,11 +114,7 @@ private:
             return;
         fs::create_directories(folder);
         for (int file = 0; file < filesPerServer; ++file) {
-            Kind kind = static_cast<Kind>(random_() % static_cast<unsigned>(Kind::count));
-#ifdef _WIN32 // a symbolic link on Windows takes a privilege or developer mode
-            if (kind > Kind::folder)
-                kind = Kind::file;
-#endif
+            const Kind kind = static_cast<Kind>(random_() % static_cast<unsigned>(Kind::count));
             kinds_[server][file] = kind;
             const fs::path path = folder / fileName(server, file);
             switch (kind) {
@@ -130,35 +158,6 @@ private:
     std::vector<std::size_t> pageNamedBy_;  // by conversation: the state when its page was named
     std::vector<std::size_t> rowsReadFrom_; // the state from which the next one's rows are read
 };
-
-// Conversations 1 to 6, each of text rows and attachment rows in turn; every tenth attachment
-// has a name that is no single path component and so is never looked for.
-std::string changingStore() {
-    std::string rows = "INSERT INTO ConversationEntities (ContactNumber) VALUES ";
-    for (int conversation = 1; conversation <= conversationCount; ++conversation)
-        rows += (conversation > 1 ? ", ('" : "('") + std::to_string(conversation) + "')";
-    rows += "; INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
-            "FileName, ServerId) VALUES ";
-    for (int conversation = 1, n = 0; conversation <= conversationCount; ++conversation) {
-        for (int row = 0; row < rowsPerConversation; ++row, ++n) {
-            const int server = n % servers;
-            const std::string file = n % 20 == 1 ? "x/y" : fileName(server, (n / 7) % 2);
-            for (const std::string& part :
-                 {std::string(n == 0 ? "('" : ", ('"), std::to_string(conversation),
-                  std::string("', "), std::to_string(n), std::string(", "), std::to_string(n % 2),
-                  std::string(", 'x', ")})
-                rows += part;
-            if (row % 2 == 0) {
-                rows += "NULL, NULL)";
-            } else {
-                for (const std::string& part : {std::string("'"), file, std::string("', 's"),
-                                                std::to_string(server), std::string("')")})
-                    rows += part;
-            }
-        }
-    }
-    return rows + ";";
-}
 
 // The file names of a page's attachment entries, each with whether it is linked.
 std::vector<std::pair<std::string, bool>> entriesOf(const std::string& page) {
@@ -214,6 +213,7 @@ TEST_P(ChangingAttachments, areAnsweredAsOfAMomentBetweenTheirRowAndTheNamingOfT
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ChangingAttachments, ::testing::Range(1u, 5u));
+#endif
 
 // The store of changingStore() with a third of its attachments downloaded, exported whole and
 // once more on a connection of its own with a fault at one progress step.
