@@ -55,26 +55,25 @@ bool MessageBlocks::ready(const Waiting& waiting) const noexcept {
 }
 
 void MessageBlocks::write(Waiting& waiting) {
-    PageLines& lines = *waiting.lines;
     switch (waiting.kind) {
     case Waiting::Kind::open:
-        markup_.openBlock(lines, waiting.direction, waiting.milliseconds);
+        markup_.openBlock(*waiting.lines, waiting.direction, waiting.milliseconds);
         return;
     case Waiting::Kind::text:
-        markup_.textEntry(lines, waiting.text);
+        markup_.textEntry(*waiting.lines, waiting.text);
         ++counters_.countMsg;
         return;
     case Waiting::Kind::attachment: {
         const std::string_view serverId = batches_->serverIdOf(waiting.ticket);
         const std::string_view fileName = batches_->fileNameOf(waiting.ticket);
-        attachmentEntry(lines, serverId, fileName, batches_->take(waiting.ticket));
+        attachmentEntry(*waiting.lines, serverId, fileName, batches_->take(waiting.ticket));
         return;
     }
     case Waiting::Kind::onServer:
-        attachmentEntry(lines, {}, waiting.text, false);
+        attachmentEntry(*waiting.lines, {}, waiting.text, false);
         return;
     case Waiting::Kind::close:
-        markup_.closeBlock(lines, waiting.direction);
+        markup_.closeBlock(*waiting.lines, waiting.direction);
         return;
     case Waiting::Kind::row:
         (*waiting.progress)(ExportStep::messageRow);
