@@ -1,6 +1,6 @@
 #include "app/PalvoApplication.h"
 
-#include "window/ErrorReport.h"
+#include "qtwindow/ErrorReport.h"
 
 namespace palvo {
 

@@ -2,7 +2,7 @@
 // the toolkit is handed the program name alone, so that none of its own options
 // (-platform, -style, -stylesheet, -reverse, ...) changes or stops the program.
 #include "app/PalvoApplication.h"
-#include "window/Unit_FormMain.h"
+#include "qtwindow/Unit_FormMain.h"
 
 int main(int argc, char** argv) {
     char fallbackName[] = "PalvoWinExport";

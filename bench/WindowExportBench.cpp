@@ -1,8 +1,8 @@
 // Times the window's export: creates the real main window (APPDATA and HOME chosen by the
 // caller decide the store and the output folder), clicks Export once, prints the seconds the
 // click took on standard output and quits.
-#include "window/ErrorReport.h"
-#include "window/Unit_FormMain.h"
+#include "qtwindow/ErrorReport.h"
+#include "qtwindow/Unit_FormMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

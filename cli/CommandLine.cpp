@@ -11,7 +11,8 @@ namespace palvo::cli {
 const char* const usageText =
     "usage: palvo-export [--store FILE] [--output DIR] [--with-attachments] [--index] [--quiet]\n"
     "       palvo-export [--store FILE] [--output DIR] --archive [--part-size N] [--utc]\n"
-    "                    [--conversation NUMBER]... [--since DATE] [--until DATE] [--quiet]\n"
+    "                    [--conversation NUMBER]... [--since DATE] [--until DATE]\n"
+    "                    [--no-search] [--quiet]\n"
     "       palvo-export --help | --version\n";
 
 std::string helpText() {
@@ -23,7 +24,7 @@ SYNOPSIS
                  [--quiet]
     palvo-export [--store FILE] [--output DIR] --archive [--part-size N] [--utc]
                  [--conversation NUMBER]... [--since DATE] [--until DATE]
-                 [--quiet]
+                 [--no-search] [--quiet]
     palvo-export --help | --version
 
 DESCRIPTION
@@ -39,16 +40,19 @@ DESCRIPTION
 
         Samtaler: N  Meldinger: N  Filer: N  Filer på server: N
 
-    With --with-attachments a second line on standard error gives the files
-    and bytes copied and the files already up to date:
+    With --with-attachments or --archive a second line on standard error
+    gives the files and bytes copied, the files already up to date and the
+    files that could not be copied, and a line for each of those follows:
 
-        Vedlegg kopiert: N (N byte)  Allerede oppdatert: N
+        Vedlegg kopiert: N (N byte)  Allerede oppdatert: N  Ikke kopiert: N
+        palvo-export: not copied: "FILE": <the reason>
 
     With --archive it writes the archive edition into the folder
     "Palvo-arkiv" under the output folder instead: HTML5 pages in UTF-8 on
     every system, a long conversation in parts, times in local time with
     their UTC offset, pictures shown and players for audio and video, an
-    overview with a filter box, "om-arkivet.htm" describing the archive, and
+    overview with a filter box, "sok.htm" to search every message and
+    attachment name, "om-arkivet.htm" describing the archive, and
     "sjekksummer.sha256" to check every file with "sha256sum -c". Downloaded
     attachments are always copied into the archive.
 
@@ -73,8 +77,12 @@ OPTIONS
         wherever it is moved or zipped. A copy is written in full or not at
         all and keeps the file's modification time; one already there with
         the same size and time is not copied again. Attachments still on the
-        server keep their note. A copy that fails ends the export with a
-        message naming the file.
+        server keep their note. Only regular files are copied, a sparse one
+        with its holes. A copy that fails (a named pipe or a device in the
+        file's place, a file that cannot be read, a full disk) ends nothing:
+        its page shows the file's name and (Ikke kopiert: <reason>), the
+        export goes on, and the file is named at the end (exit status 3). A
+        file gone between the test and its copy counts as still on the server.
 
     --index
         After the last page, writes the overview page "Palvo-eksport/index.htm":
@@ -106,6 +114,10 @@ OPTIONS
         including the day DATE, in local time. DATE is YYYY-MM-DD, for
         example 2024-03-01.
 
+    --no-search
+        With --archive: no search page "sok.htm" and no search data "sok/",
+        for an archive that is smaller by about the size of its texts.
+
     --quiet
         No progress line.
 
@@ -123,6 +135,8 @@ EXIT STATUS
          is no number or no date, an option of the archive without --archive),
          or --conversation named a number that no conversation of the store
          has (nothing is written then)
+    3    every conversation was exported, but some attachments could not be
+         copied: each is named on standard error after the totals
 )" + systemHelp.stopStatus;
 }
 
@@ -213,6 +227,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             options.archive = true;
         } else if (argument == "--utc") {
             options.utc = true;
+            noteArchiveOption(archiveOnly, argument);
+        } else if (argument == "--no-search") {
+            options.search = false;
             noteArchiveOption(archiveOnly, argument);
         } else if (auto store = valueOf("--store", arguments, at)) {
             options.store = std::move(store);

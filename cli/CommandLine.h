@@ -22,6 +22,7 @@ struct Options {
     bool archive = false;
     std::int32_t partSize = 1000; // messages per part of a conversation, at least 1
     bool utc = false;             // times in UTC rather than local time
+    bool search = true;           // the search page and its data
     // Only these conversations, each by its contact number as stored; empty: all of them.
     std::vector<std::string> conversations;
     // The first and the last day of local time whose messages are kept, both included: a real

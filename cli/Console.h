@@ -18,13 +18,6 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // process.
 void installStopHandlers(void (*onStop)() noexcept);
 
-// From here on a store file cut short while it is read ends the process at once with exit
-// status 1 and the message (whole lines) on standard error. The engine reads the store through
-// a memory mapping, and on POSIX a read beyond the file's new end is a fault (SIGBUS) that would
-// end the process without a word; pages and copies are staged, so none is left half written.
-// Nothing on Windows, where a file mapped for reading cannot be cut short.
-void installShrunkStoreHandler(const char* message);
-
 // 0 while no stop was requested; otherwise the exit status it calls for (130 for SIGINT,
 // Ctrl-C and Ctrl-Break, 143 for SIGTERM).
 int stopStatus();

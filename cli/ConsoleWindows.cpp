@@ -80,9 +80,6 @@ void installStopHandlers(void (*onStop)() noexcept) {
     ::SetConsoleCtrlHandler(requestStop, TRUE);
 }
 
-void installShrunkStoreHandler(const char*) {
-}
-
 int stopStatus() {
     return stopRequest;
 }

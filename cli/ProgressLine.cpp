@@ -1,6 +1,6 @@
 #include "cli/ProgressLine.h"
 
-#include "frontend/FormTexts.h"
+#include "form/FormTexts.h"
 
 namespace palvo::cli {
 

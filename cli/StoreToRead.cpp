@@ -1,6 +1,6 @@
 #include "cli/StoreToRead.h"
 
-#include "frontend/StoreLocation.h"
+#include "form/StoreLocation.h"
 #include "platform/FileSystem.h"
 
 namespace palvo::cli {

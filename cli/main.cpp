@@ -6,12 +6,14 @@
 #include "export/ArchiveEdition.h"
 #include "export/ExportRun.h"
 #include "export/Handover.h"
-#include "frontend/CounterTexts.h"
-#include "frontend/DocumentsFolder.h"
-#include "frontend/ErrorText.h"
-#include "frontend/StoreConnection.h"
-#include "frontend/Unit_Common.h"
+#include "form/CounterTexts.h"
+#include "form/DocumentsFolder.h"
+#include "form/ErrorText.h"
+#include "form/StoreConnection.h"
+#include "form/Unit_Common.h"
 #include "platform/Environment.h"
+#include "platform/Error.h"
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "store/Connection.h"
 #include "store/MessageStore.h"
@@ -22,6 +24,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace palvo::cli {
 namespace {
@@ -51,6 +55,20 @@ int stopped(std::int32_t conversations, bool archive) {
                                      : (conversations == 1 ? "page" : "pages");
     writeError("palvo-export: stopped after " + std::to_string(conversations) + " " + unit + '\n');
     return stopStatus();
+}
+
+// Done, but some attachments could not be copied.
+constexpr int copiesFailedStatus = 3;
+
+// A copy that failed, as the list at the end names it: the file and the reason.
+std::string notCopiedLine(const CopyFailure& failure) {
+    using Failure = platform::FileCopyResult::Failure;
+    std::string line = "palvo-export: not copied: \"" + failure.source + '"';
+    if (failure.failure == Failure::target || failure.failure == Failure::write)
+        line += " to \"" + failure.target + '"';
+    line += ": ";
+    line += failure.failure == Failure::notAFile ? "not a regular file" : reasonText(failure.code);
+    return line + '\n';
 }
 
 int failWith(const std::string& message) {
@@ -90,6 +108,7 @@ ArchiveSettings archiveSettingsOf(const Options& options, const std::string& sto
     ArchiveSettings archive;
     archive.partSize = options.partSize;
     archive.clock.utc = options.utc;
+    archive.search = options.search;
     archive.storeFile = platform::absolutePath(store);
     archive.program = "palvo-export " + GetAppVersion();
     archive.conversations = options.conversations;
@@ -181,12 +200,22 @@ int run(const Options& options) {
     }
     if (line)
         line->clear();
+    const CopyTotals* copies = archive ? &archive->copyTotals() : handover.copyTotals();
+    // A file gone before its copy is shown as still on the server.
+    if (copies)
+        counters.countFilesServer += static_cast<std::int32_t>(copies->gone);
     writeOut(totalsLine(counters) + '\n');
-    if (const CopyTotals* copies = archive ? &archive->copyTotals() : handover.copyTotals())
-        writeError("Vedlegg kopiert: " + std::to_string(copies->filesCopied) + " (" +
-                   std::to_string(copies->bytesCopied) +
-                   " byte)  Allerede oppdatert: " + std::to_string(copies->upToDate) + '\n');
-    return 0; // a stop request after the last page found nothing left to stop
+    if (!copies)
+        return 0; // a stop request after the last page found nothing left to stop
+    writeError("Vedlegg kopiert: " + std::to_string(copies->filesCopied) + " (" +
+               std::to_string(copies->bytesCopied) +
+               " byte)  Allerede oppdatert: " + std::to_string(copies->upToDate) +
+               "  Ikke kopiert: " + std::to_string(copies->failed) + '\n');
+    const std::vector<CopyFailure>& failures =
+        archive ? archive->copyFailures() : *handover.copyFailures();
+    for (const CopyFailure& notCopied : failures)
+        writeError(notCopiedLine(notCopied));
+    return failures.empty() ? 0 : copiesFailedStatus;
 }
 
 } // namespace
@@ -211,10 +240,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     installStopHandlers(interruptRunning);
-    // A progress line may stand on the terminal: the message goes in its place.
-    installShrunkStoreHandler(
-        options.quiet || !standardErrorIsTerminal()
-            ? "palvo-export: the store file shrank while it was read\n"
-            : "\r\033[Kpalvo-export: the store file shrank while it was read\n");
     return run(options);
 }

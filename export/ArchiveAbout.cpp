@@ -22,7 +22,9 @@ PageLines aboutPage(const ArchiveDescription& description) {
     PageLines lines;
     appendArchiveHead(lines, "Palvo-arkiv: om arkivet", "");
     appendArchiveHeader(lines, "Om arkivet", "", "");
-    lines.add("<nav class=\"sider\"><a href=\"index.htm\">Oversikt</a></nav>");
+    lines.add(description.search ? "<nav class=\"sider\"><a href=\"index.htm\">Oversikt</a> "
+                                   "<a href=\"sok.htm\">S&oslash;k</a></nav>"
+                                 : "<nav class=\"sider\"><a href=\"index.htm\">Oversikt</a></nav>");
     lines.add("</header>");
     lines.add("<main>");
     lines.add("<p>Dette arkivet er en kopi av samtalene i Palvo KVX, laget for &aring; leses, "
@@ -41,10 +43,12 @@ PageLines aboutPage(const ArchiveDescription& description) {
     appendItem(lines, "Samtaler", std::to_string(description.conversations));
     appendItem(lines, "Meldinger", std::to_string(description.messages));
     appendItem(lines, "Vedlegg", std::to_string(description.attachments));
-    appendItem(lines, "Vedlegg kopiert",
-               std::to_string(description.filesCopied) + " (" +
-                   std::to_string(description.bytesCopied) +
-                   " byte), allerede oppdatert: " + std::to_string(description.upToDate));
+    std::string copies = std::to_string(description.filesCopied) + " (" +
+                         std::to_string(description.bytesCopied) +
+                         " byte), allerede oppdatert: " + std::to_string(description.upToDate);
+    if (description.notCopied > 0)
+        copies += ", ikke kopiert: " + std::to_string(description.notCopied);
+    appendItem(lines, "Vedlegg kopiert", copies);
     appendItem(lines, "Meldinger per del", std::to_string(description.partSize));
     lines.add("</dl>");
     lines.add("<h2>Kontroll</h2>");

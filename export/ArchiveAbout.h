@@ -23,8 +23,10 @@ struct ArchiveDescription {
     std::int64_t filesCopied = 0;
     std::uint64_t bytesCopied = 0;
     std::int64_t upToDate = 0;
+    std::int64_t notCopied = 0; // named only where there are any
     std::int32_t partSize = 0;
     std::string selection;
+    bool search = true; // whether the archive has its search page
 };
 
 PageLines aboutPage(const ArchiveDescription& description);

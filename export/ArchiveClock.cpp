@@ -5,13 +5,14 @@
 
 namespace palvo {
 
-void ArchiveClock::appendTime(std::string& line, std::int64_t milliseconds) const {
+std::int32_t ArchiveClock::appendTime(std::string& line, std::int64_t milliseconds) const {
     if (utc) {
         appendUtcIsoTime(line, utcTimeOf(milliseconds));
-        return;
+        return 0;
     }
     const platform::ZonedTime zoned = zonedTimeOf(milliseconds / 1000);
     appendIsoTime(line, zoned.local, zoned.utcOffsetSeconds);
+    return zoned.utcOffsetSeconds;
 }
 
 std::string ArchiveClock::dateOf(std::int64_t milliseconds) const {

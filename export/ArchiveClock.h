@@ -17,7 +17,8 @@ struct ArchiveClock {
 
     // The time of a millisecond time stamp (milliseconds truncated toward zero, as on the
     // classic pages): "2024-03-01 10:30:12 (UTC+01:00)", or "2024-03-01 09:30:12 (UTC)".
-    void appendTime(std::string& line, std::int64_t milliseconds) const;
+    // Returns the offset from UTC in seconds that the time was written with.
+    std::int32_t appendTime(std::string& line, std::int64_t milliseconds) const;
 
     // The date of a millisecond time stamp in the same zone: "2024-03-01".
     std::string dateOf(std::int64_t milliseconds) const;

@@ -2,6 +2,7 @@
 
 #include "export/ArchiveAbout.h"
 #include "export/ArchiveFrame.h"
+#include "export/ArchiveSearchPage.h"
 #include "export/Sha256.h"
 #include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
@@ -88,6 +89,9 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
                                ArchiveSettings settings)
     : dbPath_(std::move(dbPath)), folder_(archiveFolderOf(outputPath)),
       settings_(std::move(settings)), copies_(dbPath_, folder_, true),
+      search_([this](const std::string& relativePath, std::string_view bytes) {
+          writeFile(relativePath, bytes);
+      }),
       markup_(settings_.clock, fromPart,
               {[this](std::string_view serverId, std::string_view fileName) {
                    return copies_.linkFor(serverId, fileName);
@@ -98,7 +102,8 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
                [this] {
                    if (markup_.pageEntries() >= settings_.partSize)
                        endPart();
-               }}),
+               },
+               settings_.search ? &search_ : nullptr}),
       checksums_(pathOf("sjekksummer.sha256"), [this] { return prepareFolder(); }) {
     if (!settings_.now)
         settings_.now = systemNow;
@@ -178,11 +183,23 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     spool_.reset();
     lines_.clear();
     markup_.beginConversation();
+    search_.beginConversation();
+    beginPage();
+}
+
+void ArchiveEdition::beginPage() {
     markup_.beginPage();
+    search_.beginPart(static_cast<std::int32_t>(conversations_.size()),
+                      static_cast<std::int32_t>(parts_.size()) + 1, markup_.lastEntryNumber() + 1);
 }
 
 void ArchiveEdition::endPart() {
     markup_.endPage(lines_);
+    // The part shows each copy as it ended.
+    copies_.finishPage();
+    markup_.settleCopies(lines_, [this](std::size_t copy) { return copies_.failureOf(copy); });
+    for (const CopyDigest& copy : copies_.pageDigests())
+        checksums_.add(copy.relativePath, copy.digest);
     if (!parts_.empty() && !parts_.back().spooled) {
         Part& previous = parts_.back();
         if (!spool_) {
@@ -204,15 +221,11 @@ void ArchiveEdition::endPart() {
     part.last = markup_.lastTime();
     parts_.push_back(std::move(part));
     lines_.clear();
-    markup_.beginPage();
+    beginPage();
 }
 
 void ArchiveEdition::endConversation() {
     endPart();
-    // Every copy that the parts link to is made before the first of them is written.
-    copies_.finishPage();
-    for (const CopyDigest& copy : copies_.pageDigests())
-        checksums_.add(copy.relativePath, copy.digest);
     const auto parts = static_cast<std::int32_t>(parts_.size());
     current_.parts = parts;
     for (std::int32_t part = 1; part <= parts; ++part) {
@@ -251,14 +264,14 @@ void ArchiveEdition::writePart(std::int32_t part, std::int32_t parts, const Part
     std::string& zone = head.add("<p class=\"sone\">Tider: ");
     zone += settings_.clock.zoneLabel();
     zone += "</p>";
-    appendPartNavigation(head, part, parts, fromPart);
+    appendPartNavigation(head, part, parts, fromPart, settings_.search);
     head.add("</header>");
     head.add("<main>");
 
     PageLines foot;
     foot.add("</main>");
     if (parts > 1)
-        appendPartNavigation(foot, part, parts, fromPart);
+        appendPartNavigation(foot, part, parts, fromPart, settings_.search);
     appendArchiveFooter(foot, madeAt_, settings_.program, fromPart);
 
     const std::string relative = "samtaler/" + current_.folder + "/" + partFileName(part);
@@ -294,8 +307,16 @@ void ArchiveEdition::writeFile(const std::string& relativePath, const PageLines&
 }
 
 void ArchiveEdition::writeFile(const std::string& relativePath, std::string_view bytes) {
+    const std::size_t slash = relativePath.rfind('/');
     PageFileWriter file(
-        pathOf(relativePath), [this] { return prepareFolder(); }, PageFileWriter::Encoding::utf8);
+        pathOf(relativePath),
+        [this, &relativePath, slash] {
+            const int failure = prepareFolder();
+            if (failure != 0 || slash == std::string::npos)
+                return failure;
+            return platform::createFolders(pathOf(relativePath.substr(0, slash)));
+        },
+        PageFileWriter::Encoding::utf8);
     file.writeBytes(bytes);
     file.finish({});
     Sha256 hash;
@@ -320,14 +341,21 @@ void ArchiveEdition::finish() {
     description.filesCopied = copies.filesCopied;
     description.bytesCopied = copies.bytesCopied;
     description.upToDate = copies.upToDate;
+    description.notCopied = copies.failed;
     description.partSize = settings_.partSize;
     description.selection = selectionText(settings_);
+    description.search = settings_.search;
 
     writeFile("stil.css", archiveStyleSheet());
     writeFile("arkiv.js", archiveScript());
     writeFile("logo.png", decodedBase64(logoPngBase64));
-    writeFile("index.htm",
-              overviewPage(conversations_, settings_.clock, madeAt_, settings_.program));
+    if (settings_.search) {
+        search_.finish(conversations_, settings_.clock.utc);
+        writeFile("sok.js", archiveSearchScript());
+        writeFile("sok.htm", searchPage(madeAt_, settings_.program, settings_.clock.zoneLabel()));
+    }
+    writeFile("index.htm", overviewPage(conversations_, settings_.clock, madeAt_, settings_.program,
+                                        settings_.search));
     writeFile("om-arkivet.htm", aboutPage(description));
     checksums_.finish();
 }

@@ -6,6 +6,7 @@
 #include "export/ArchiveClock.h"
 #include "export/ArchiveMarkup.h"
 #include "export/ArchiveOverview.h"
+#include "export/ArchiveSearchData.h"
 #include "export/AttachmentCopies.h"
 #include "export/Checksums.h"
 #include "export/Edition.h"
@@ -27,6 +28,7 @@ namespace palvo {
 
 struct ArchiveSettings {
     std::int32_t partSize = 1000; // entries per part, at least; a block is never split
+    bool search = true;           // the search page sok.htm and its data under sok/
     ArchiveClock clock;
     std::function<std::int64_t()> now; // milliseconds since 1970 UTC; the system's clock if none
     std::string storeFile;             // described on the about page, and its digest
@@ -63,6 +65,7 @@ public:
 
     // The copies of the conversations written so far.
     const CopyTotals& copyTotals() const noexcept { return copies_.totals(); }
+    const std::vector<CopyFailure>& copyFailures() const noexcept { return copies_.failures(); }
 
 private:
     struct Part {
@@ -76,6 +79,7 @@ private:
         std::optional<std::int64_t> last;
     };
 
+    void beginPage();
     void endPart();
     void writePart(std::int32_t part, std::int32_t parts, const Part& content);
     void writeFile(const std::string& relativePath, const PageLines& lines);
@@ -88,6 +92,7 @@ private:
     ArchiveSettings settings_;
     std::string madeAt_;
     AttachmentCopies copies_;
+    ArchiveSearchData search_;
     ArchiveMarkup markup_;
     PageLines lines_;
     PageFileNames folderNames_;

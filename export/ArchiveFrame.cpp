@@ -85,11 +85,16 @@ std::string partFileName(std::int32_t part) {
 }
 
 void appendPartNavigation(PageLines& lines, std::int32_t part, std::int32_t parts,
-                          std::string_view rootPrefix) {
+                          std::string_view rootPrefix, bool withSearch) {
     lines.add("<nav class=\"deler\" aria-label=\"Deler av samtalen\">");
     std::string& overview = lines.add("<a href=\"");
     overview += rootPrefix;
     overview += "index.htm\">Oversikt</a>";
+    if (withSearch) {
+        std::string& search = lines.add("<a href=\"");
+        search += rootPrefix;
+        search += "sok.htm\">S&oslash;k</a>";
+    }
     if (parts > 1) {
         appendNavigationLink(lines, "&laquo; F&oslash;rste", 1, part > 1, "first");
         appendNavigationLink(lines, "&lsaquo; Forrige", part - 1, part > 1, "prev");

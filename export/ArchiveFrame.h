@@ -19,10 +19,11 @@ void appendArchiveHead(PageLines& lines, std::string_view title, std::string_vie
 void appendArchiveHeader(PageLines& lines, std::string_view heading, std::string_view caption,
                          std::string_view rootPrefix);
 
-// The links to the first, previous, next and last part and to the overview, for part `part`
-// (from 1) of `parts`; the parts are "del-1.htm", "del-2.htm", ... in one folder.
+// The links to the overview, the search (if the archive has it), and the first, previous, next and
+// last part, for part `part` (from 1) of `parts`; the parts are "del-1.htm", "del-2.htm", ... in
+// one folder.
 void appendPartNavigation(PageLines& lines, std::int32_t part, std::int32_t parts,
-                          std::string_view rootPrefix);
+                          std::string_view rootPrefix, bool withSearch);
 
 // The name of a conversation's part in its folder.
 std::string partFileName(std::int32_t part);

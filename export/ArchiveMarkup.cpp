@@ -33,6 +33,22 @@ bool isOneOf(const std::string& extension, std::initializer_list<std::string_vie
     return false;
 }
 
+// An entry's opening tag with its anchor.
+void appendEntryTag(std::string& line, const char* tag, const char* classes, std::int32_t number) {
+    line += '<';
+    line += tag;
+    line += " class=\"";
+    line += classes;
+    line += "\" id=\"m";
+    line += std::to_string(number);
+    line += "\">";
+}
+
+void appendOnServer(std::string& line, std::string_view fileName) {
+    appendHtmlEscaped(line, fileName);
+    line += " <span class=\"server\">(P&aring; server)</span></p>";
+}
+
 } // namespace
 
 AttachmentKind attachmentKindOf(std::string_view fileName) {
@@ -86,8 +102,10 @@ void ArchiveMarkup::openBlock(PageLines& lines, std::int32_t direction, std::int
         lines.add("</div>");
     lines.add(sideOf(direction));
     std::string& line = lines.add("<p class=\"tid\">");
-    clock_.appendTime(line, milliseconds);
+    const std::int32_t offset = clock_.appendTime(line, milliseconds);
     line += "</p>";
+    if (services_.search)
+        services_.search->blockTime(milliseconds / 1000, offset);
     blockOpen_ = true;
     if (!firstTime_)
         firstTime_ = milliseconds;
@@ -102,17 +120,14 @@ std::string& ArchiveMarkup::beginEntry(PageLines& lines, const char* tag, const 
     }
     ++entryNumber_;
     ++pageEntries_;
-    std::string& line = lines.add("<");
-    line += tag;
-    line += " class=\"";
-    line += classes;
-    line += "\" id=\"m";
-    line += std::to_string(entryNumber_);
-    line += "\">";
+    std::string& line = lines.add();
+    appendEntryTag(line, tag, classes, entryNumber_);
     return line;
 }
 
 void ArchiveMarkup::textEntry(PageLines& lines, std::string_view payload) {
+    if (services_.search)
+        services_.search->textEntry(payload);
     std::string& line = beginEntry(lines, "p", "melding");
     appendHtmlEscaped(line, payload);
     line += "</p>";
@@ -121,7 +136,10 @@ void ArchiveMarkup::textEntry(PageLines& lines, std::string_view payload) {
 void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
                                     std::string_view fileName) {
     ++pageAttachments_;
-    const std::string href = rootPrefix_ + services_.copyLink(serverId, fileName);
+    if (services_.search)
+        services_.search->attachmentEntry(fileName);
+    const CopyLink copy = services_.copyLink(serverId, fileName);
+    const std::string href = rootPrefix_ + copy.href;
     const AttachmentKind kind = attachmentKindOf(fileName);
     const auto appendLink = [&href, fileName](std::string& line, const char* classes) {
         line += "<a";
@@ -144,7 +162,7 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
         line += "\" loading=\"lazy\"></a><figcaption>";
         appendHtmlEscaped(line, fileName);
         line += "</figcaption></figure>";
-        return;
+        break;
     }
     case AttachmentKind::audio:
     case AttachmentKind::video: {
@@ -160,7 +178,7 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
         line += '>';
         appendLink(line, " class=\"navn\"");
         line += "</div>";
-        return;
+        break;
     }
     case AttachmentKind::other: {
         std::string& line = beginEntry(lines, "p", "melding vedlegg");
@@ -171,16 +189,39 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
             line += ")</span>";
         }
         line += "</p>";
-        return;
+        break;
     }
     }
+    // Every kind's entry is one line, the last one written.
+    copyEntries_.push_back({lines.size() - 1, copy.copy, entryNumber_, std::string(fileName)});
 }
 
 void ArchiveMarkup::onServerEntry(PageLines& lines, std::string_view fileName) {
     ++pageAttachments_;
-    std::string& line = beginEntry(lines, "p", "melding vedlegg");
-    appendHtmlEscaped(line, fileName);
-    line += " <span class=\"server\">(P&aring; server)</span></p>";
+    if (services_.search)
+        services_.search->attachmentEntry(fileName);
+    appendOnServer(beginEntry(lines, "p", "melding vedlegg"), fileName);
+}
+
+void ArchiveMarkup::settleCopies(
+    PageLines& lines, const std::function<const CopyFailure*(std::size_t copy)>& failureOf) {
+    for (const CopyEntry& entry : copyEntries_) {
+        const CopyFailure* failure = failureOf(entry.copy);
+        if (!failure)
+            continue;
+        std::string& line = lines[entry.line];
+        line.clear();
+        appendEntryTag(line, "p", "melding vedlegg", entry.number);
+        if (failure->failure == platform::FileCopyResult::Failure::gone) {
+            appendOnServer(line, entry.fileName);
+        } else {
+            appendHtmlEscaped(line, entry.fileName);
+            line += " <span class=\"ikke-kopiert\">(Ikke kopiert: ";
+            line += notCopiedReason(*failure);
+            line += ")</span></p>";
+        }
+    }
+    copyEntries_.clear();
 }
 
 void ArchiveMarkup::closeBlock(PageLines& lines, std::int32_t) {

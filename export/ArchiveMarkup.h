@@ -5,13 +5,17 @@
 #pragma once
 
 #include "export/ArchiveClock.h"
+#include "export/ArchiveSearchData.h"
 #include "export/BlockMarkup.h"
+#include "export/CopyOutcome.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace palvo {
 
@@ -25,14 +29,17 @@ std::string sizeText(std::uint64_t bytes);
 class ArchiveMarkup : public BlockMarkup {
 public:
     struct Services {
-        // The href of the copied attachment, relative to the archive's folder (ASCII only).
-        std::function<std::string(std::string_view serverId, std::string_view fileName)> copyLink;
+        // The href of the copied attachment, relative to the archive's folder (ASCII only), and
+        // the number of its copy.
+        std::function<CopyLink(std::string_view serverId, std::string_view fileName)> copyLink;
         // The size of the downloaded attachment, where it can be read.
         std::function<std::optional<std::uint64_t>(std::string_view serverId,
                                                    std::string_view fileName)>
             sizeOf;
         // Called as a block begins, before anything of it is written: the part may end there.
         std::function<void()> blockBegins;
+        // Where the entries' texts and times go for the archive's search, if anywhere.
+        ArchiveSearchData* search = nullptr;
     };
 
     // Links from the page to the archive's folder begin with the root prefix ("../../").
@@ -62,7 +69,20 @@ public:
     // The anchor of the entry written last ("m17"), for a link to it.
     std::int32_t lastEntryNumber() const noexcept { return entryNumber_; }
 
+    // Once the copies linked from the lines are made: each entry whose copy failed becomes the
+    // file's name with the reason, or the on-server entry where the file was gone, under its
+    // own anchor.
+    void settleCopies(PageLines& lines,
+                      const std::function<const CopyFailure*(std::size_t copy)>& failureOf);
+
 private:
+    struct CopyEntry {
+        std::size_t line; // in the lines not settled yet
+        std::size_t copy;
+        std::int32_t number;
+        std::string fileName;
+    };
+
     // The entry's opening tag with its anchor, in a block (opened untimed if none is open).
     std::string& beginEntry(PageLines& lines, const char* tag, const char* classes);
 
@@ -75,6 +95,7 @@ private:
     std::int32_t pageAttachments_ = 0;
     std::optional<std::int64_t> firstTime_;
     std::optional<std::int64_t> lastTime_;
+    std::vector<CopyEntry> copyEntries_; // since the copies were last settled
 };
 
 } // namespace palvo

@@ -66,7 +66,7 @@ std::string partLink(const std::string& folder, std::int32_t part) {
 
 PageLines overviewPage(const std::vector<ArchivedConversation>& conversations,
                        const ArchiveClock& clock, const std::string& madeAt,
-                       const std::string& program) {
+                       const std::string& program, bool withSearch) {
     // Newest activity first; conversations without a dated block keep the run's order, last.
     std::vector<const ArchivedConversation*> order;
     order.reserve(conversations.size());
@@ -94,7 +94,9 @@ PageLines overviewPage(const std::vector<ArchivedConversation>& conversations,
     std::string& zone = lines.add("<p class=\"sone\">Tider: ");
     appendHtmlEscaped(zone, clock.zoneLabel());
     zone += "</p>";
-    lines.add("<nav class=\"sider\"><a href=\"om-arkivet.htm\">Om arkivet</a></nav>");
+    lines.add(withSearch ? "<nav class=\"sider\"><a href=\"sok.htm\">S&oslash;k i meldingene</a> "
+                           "<a href=\"om-arkivet.htm\">Om arkivet</a></nav>"
+                         : "<nav class=\"sider\"><a href=\"om-arkivet.htm\">Om arkivet</a></nav>");
     lines.add("</header>");
     lines.add("<main>");
     lines.add("<input id=\"filter\" class=\"filter\" type=\"search\" autocomplete=\"off\" "

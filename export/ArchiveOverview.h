@@ -30,6 +30,6 @@ std::string partLink(const std::string& folder, std::int32_t part);
 // The overview page; the conversations in the order the run met them.
 PageLines overviewPage(const std::vector<ArchivedConversation>& conversations,
                        const ArchiveClock& clock, const std::string& madeAt,
-                       const std::string& program);
+                       const std::string& program, bool withSearch);
 
 } // namespace palvo

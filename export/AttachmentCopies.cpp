@@ -15,28 +15,12 @@ namespace palvo {
 
 namespace {
 
+using Failure = platform::FileCopyResult::Failure;
+
 constexpr const char* copiesFolder = "vedlegg";
 
 // Copies asked for and not yet made, at most: the page waits for the copying beyond that.
 constexpr std::size_t queuedAtMost = 1024;
-
-// The message of a failed copy, or none.
-std::optional<std::string> failureOf(const platform::FileCopyResult& copy,
-                                     const std::string& source, const std::string& target) {
-    using Failure = platform::FileCopyResult::Failure;
-    switch (copy.failure) {
-    case Failure::source:
-        return fileErrorText("Cannot read", source, copy.code);
-    case Failure::target:
-        return fileErrorText("Cannot create", target, copy.code);
-    case Failure::write:
-        return fileErrorText("Cannot write", target, copy.code);
-    case Failure::none:
-    case Failure::stopped: // only while the copies are given up
-        break;
-    }
-    return std::nullopt;
-}
 
 // The copy's path below vedlegg/ with the system's separator.
 std::string withSeparator(std::string path) {
@@ -70,16 +54,21 @@ AttachmentCopies::~AttachmentCopies() {
         worker_.join();
 }
 
-std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_view fileName) {
+CopyLink AttachmentCopies::linkFor(std::string_view serverId, std::string_view fileName) {
     // Both names are single path components: the only "/" is the one between them.
     const std::string path = names_ ? names_->pathFor(serverId, fileName)
                                     : std::string(serverId) + '/' + std::string(fileName);
     // A URL path whatever the system's separator; its first part has no colon, so a browser
     // never takes it for a scheme.
-    std::string link = handoverLinkTarget(std::string(copiesFolder) + '/' + path);
-    if (withDigests_ && !firstLinkTo(path))
-        return link;
-    Job job{platform::attachmentPath(dbPath_, serverId, fileName),
+    CopyLink link{handoverLinkTarget(std::string(copiesFolder) + '/' + path), copiesAsked_};
+    if (withDigests_) {
+        const auto [copy, first] = copyAt(path);
+        link.copy = copy;
+        if (!first)
+            return link;
+    }
+    ++copiesAsked_;
+    Job job{link.copy, platform::attachmentPath(dbPath_, serverId, fileName),
             exportFolder_ + platform::pathSeparator + copiesFolder + platform::pathSeparator +
                 withSeparator(path),
             withDigests_ ? std::string(copiesFolder) + '/' + path : std::string()};
@@ -95,14 +84,15 @@ std::string AttachmentCopies::linkFor(std::string_view serverId, std::string_vie
     return link;
 }
 
-bool AttachmentCopies::firstLinkTo(const std::string& path) {
+std::pair<std::size_t, bool> AttachmentCopies::copyAt(const std::string& path) {
     Sha256 hash;
     hash.update(path);
     const std::array<unsigned char, 32> digest = hash.finish();
     std::pair<std::uint64_t, std::uint64_t> key;
     std::memcpy(&key.first, digest.data(), 8);
     std::memcpy(&key.second, digest.data() + 8, 8);
-    return linked_.insert(key).second;
+    const auto [at, first] = linked_.try_emplace(key, copiesAsked_);
+    return {at->second, first};
 }
 
 void AttachmentCopies::finishPage() {
@@ -111,11 +101,24 @@ void AttachmentCopies::finishPage() {
     totals_.filesCopied += made_.filesCopied;
     totals_.bytesCopied += made_.bytesCopied;
     totals_.upToDate += made_.upToDate;
+    totals_.failed += made_.failed;
+    totals_.gone += made_.gone;
     made_ = CopyTotals{};
     pageDigests_ = std::move(digests_);
     digests_.clear();
+    for (auto& [copy, failure] : failedMeanwhile_) {
+        if (failure.failure != platform::FileCopyResult::Failure::gone)
+            failures_.push_back(failure);
+        failed_.emplace(copy, std::move(failure));
+    }
+    failedMeanwhile_.clear();
     if (failure_)
         throw Error(*failure_);
+}
+
+const CopyFailure* AttachmentCopies::failureOf(std::size_t copy) const {
+    const auto at = failed_.find(copy);
+    return at == failed_.end() ? nullptr : &at->second;
 }
 
 // Temporary files that a run killed while it copied into the folder left behind go first
@@ -126,7 +129,8 @@ void AttachmentCopies::cleanFolderOf(const std::string& target) {
         platform::removeStaleStagedFiles(folder);
 }
 
-// The copying thread: the jobs in the order asked for, until the first failure or the end.
+// The copying thread: the jobs in the order asked for, until an error that ends the run or the
+// end.
 void AttachmentCopies::copyAll() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -145,8 +149,7 @@ void AttachmentCopies::copyAll() {
         try {
             cleanFolderOf(job.target);
             copy = platform::copyFile(job.source, job.target, &stopCopy_);
-            failure = failureOf(copy, job.source, job.target);
-            if (!failure && withDigests_)
+            if (copy.failure == Failure::none && withDigests_)
                 digest = sha256OfFile(job.target);
         } catch (const std::exception& error) {
             failure = error.what();
@@ -157,6 +160,13 @@ void AttachmentCopies::copyAll() {
         if (failure) {
             failure_ = std::move(failure);
             jobs_.clear();
+        } else if (copy.failure == Failure::stopped) {
+            continue; // only while the copies are given up, when nothing waits for them
+        } else if (copy.failure != Failure::none) {
+            ++(copy.failure == Failure::gone ? made_.gone : made_.failed);
+            failedMeanwhile_.emplace_back(
+                job.copy,
+                CopyFailure{std::move(job.source), std::move(job.target), copy.failure, copy.code});
         } else {
             if (copy.copied) {
                 ++made_.filesCopied;

@@ -1,10 +1,12 @@
 // The downloaded attachments of an export copied beside its pages, into
 // vedlegg/<ServerId>/<FileName> of the export folder, so that the folder keeps them wherever
 // it is moved. The copies are made on a thread of their own while the page that links them is
-// built; a page is written only once its copies are made.
+// built; a page is written only once its copies are made. A copy that fails ends nothing: the
+// page asks how each of its copies ended and shows a failed one as not copied.
 #pragma once
 
 #include "export/CopyNames.h"
+#include "export/CopyOutcome.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -26,6 +29,8 @@ struct CopyTotals {
     std::int64_t filesCopied = 0;
     std::uint64_t bytesCopied = 0;
     std::int64_t upToDate = 0; // already there with the source's size and time
+    std::int64_t failed = 0;   // not copied, but for the files gone since their test
+    std::int64_t gone = 0;     // the file gone since it was tested
 };
 
 // The SHA-256 of a copy, by its path relative to the export folder ("vedlegg/<ServerId>/<name>").
@@ -48,55 +53,68 @@ public:
     AttachmentCopies& operator=(const AttachmentCopies&) = delete;
 
     // Has the attachment copied unless its copy is up to date, and gives the relative URL of
-    // the copy from a page in the export folder. Both names are single path components; the
-    // copy's path is CopyNames', so that no two attachments share one copy.
-    std::string linkFor(std::string_view serverId, std::string_view fileName);
+    // the copy from a page in the export folder with the copy's number. Both names are single
+    // path components; the copy's path is CopyNames', so that no two attachments share one copy.
+    CopyLink linkFor(std::string_view serverId, std::string_view fileName);
 
-    // Waits for every copy asked for so far. A copy that failed raises "Cannot read file ...",
-    // "Cannot create file ..." or "Cannot write file ..." naming the file; the copy there
-    // before stays as it was, and no copy asked for after it is made.
+    // Waits for every copy asked for so far. A copy that failed leaves the copy there before as
+    // it was, and the copies go on; only an error beyond the copy's own (the digest of a copy
+    // that cannot be read back) is raised, and no copy asked for after it is made.
     void finishPage();
+
+    // After finishPage(): why the copy of this number was not made, or none where it was.
+    const CopyFailure* failureOf(std::size_t copy) const;
 
     // The copies finished by the last finishPage().
     const CopyTotals& totals() const noexcept { return totals_; }
+
+    // The copies that failed by the last finishPage(), in the order asked for, but for those
+    // whose file was gone.
+    const std::vector<CopyFailure>& failures() const noexcept { return failures_; }
 
     // The digests of the copies finished by the last finishPage(), in the order asked for.
     const std::vector<CopyDigest>& pageDigests() const noexcept { return pageDigests_; }
 
 private:
     struct Job {
+        std::size_t copy;
         std::string source;
         std::string target;
         std::string relativePath; // with digests only
     };
     void copyAll();
     void cleanFolderOf(const std::string& target);
-    bool firstLinkTo(const std::string& path);
+    // The number of the copy at the path, and whether it is the first link to it.
+    std::pair<std::size_t, bool> copyAt(const std::string& path);
 
     std::string dbPath_;
     std::string exportFolder_;
     bool withDigests_;
     // Where the disk ignores case, the copies' names; elsewhere a copy's path is its names.
     std::optional<CopyNames> names_;
-    // With digests: the copies linked so far, by 128 bits of the SHA-256 of their path, which
-    // a hundred thousand copies hold in a few megabytes.
+    // With digests: the numbers of the copies linked so far, by 128 bits of the SHA-256 of
+    // their path, which a hundred thousand copies hold in a few megabytes.
     struct LinkedHash {
         std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& key) const noexcept {
             return static_cast<std::size_t>(key.first);
         }
     };
-    std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, LinkedHash> linked_;
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, LinkedHash> linked_;
+    std::size_t copiesAsked_ = 0;
     CopyTotals totals_;
     std::vector<CopyDigest> pageDigests_;
+    std::vector<CopyFailure> failures_;
+    std::unordered_map<std::size_t, CopyFailure> failed_; // by copy number, the gone ones too
 
     std::mutex mutex_; // guards what follows
     std::condition_variable changed_;
     std::deque<Job> jobs_;
     bool copying_ = false; // a job taken from the queue is not done yet
     bool stopping_ = false;
-    CopyTotals made_;                    // finished since the last finishPage()
-    std::vector<CopyDigest> digests_;    // of those
-    std::optional<std::string> failure_; // the first failure's message
+    CopyTotals made_;                 // finished since the last finishPage()
+    std::vector<CopyDigest> digests_; // of those
+    std::vector<std::pair<std::size_t, CopyFailure>> failedMeanwhile_; // of those
+    std::optional<std::string> failure_; // the message of an error that ends the run
     std::thread worker_;                 // started with the first copy
     std::atomic<bool> stopCopy_{false};
     std::unordered_set<std::string> cleanedFolders_; // the copying thread's own

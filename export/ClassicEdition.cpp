@@ -18,9 +18,12 @@ constexpr std::size_t linesPerPiece = 4096;
 } // namespace
 
 struct ClassicEdition::Page {
-    Page(std::string path, std::function<int()> prepare, PageLines& lines)
+    Page(std::string path, std::function<int()> prepare, PageLines& lines, ClassicMarkup& markup)
         : file(std::move(path), std::move(prepare)),
-          handOver(lines, linesPerPiece, [this](const PageLines& piece) { file.write(piece); }) {}
+          handOver(lines, linesPerPiece, [this, &markup](PageLines& piece) {
+              markup.settleLinks(piece);
+              file.write(piece);
+          }) {}
 
     std::string title;
     std::string fileName;
@@ -50,7 +53,7 @@ void ClassicEdition::beginConversation(const std::string& contactTitle, const st
                 platform::removeStaleStagedFiles(exportFolder_);
             return folderFailure;
         },
-        pageLines_);
+        pageLines_, markup_);
     page_->title = contactTitle;
     page_->fileName = fileName;
     appendHeading(pageLines_, contactTitle);
@@ -58,8 +61,7 @@ void ClassicEdition::beginConversation(const std::string& contactTitle, const st
 
 void ClassicEdition::endConversation() {
     appendFooter(pageLines_, clock_);
-    if (observer_)
-        observer_->pageBuilt();
+    markup_.settleLinks(pageLines_);
     page_->file.finish(pageLines_);
     if (observer_)
         observer_->pageWritten(page_->title, page_->fileName);

@@ -34,6 +34,11 @@ const char* closingSuffix(std::int32_t direction) {
     }
 }
 
+void appendOnServer(std::string& line, std::string_view fileName) {
+    appendHtmlEscaped(line, fileName);
+    line += " (P&aring; server)</li>";
+}
+
 } // namespace
 
 ClassicMarkup::ClassicMarkup(std::string dbPath, const Clock& clock, ExportObserver* observer)
@@ -55,12 +60,15 @@ void ClassicMarkup::textEntry(PageLines& lines, std::string_view payload) {
 
 void ClassicMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
                                     std::string_view fileName) {
-    std::optional<std::string> link;
+    // The line first: adding it may hand the lines before it on, settling their links, and the
+    // link asked for here belongs to the lines after that.
+    std::string& line = lines.add("<li><a href=\"");
+    std::optional<CopyLink> link;
     if (observer_)
         link = observer_->attachmentLink(serverId, fileName);
-    std::string& line = lines.add("<li><a href=\"");
     if (link) {
-        appendHtmlEscaped(line, *link);
+        appendHtmlEscaped(line, link->href);
+        linkLines_.push_back({lines.size() - 1, link->copy, std::string(fileName)});
     } else {
         line += "file:";
         appendHtmlEscaped(line, linkTarget(platform::attachmentPath(dbPath_, serverId, fileName)));
@@ -71,9 +79,29 @@ void ClassicMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
 }
 
 void ClassicMarkup::onServerEntry(PageLines& lines, std::string_view fileName) {
-    std::string& line = lines.add("<li>");
-    appendHtmlEscaped(line, fileName);
-    line += " (P&aring; server)</li>";
+    appendOnServer(lines.add("<li>"), fileName);
+}
+
+void ClassicMarkup::settleLinks(PageLines& lines) {
+    if (linkLines_.empty())
+        return;
+    observer_->linesBuilt();
+    for (const LinkLine& link : linkLines_) {
+        const CopyFailure* failure = observer_->copyFailure(link.copy);
+        if (!failure)
+            continue;
+        std::string& line = lines[link.line];
+        line.assign("<li>");
+        if (failure->failure == platform::FileCopyResult::Failure::gone) {
+            appendOnServer(line, link.fileName);
+        } else {
+            appendHtmlEscaped(line, link.fileName);
+            line += " (Ikke kopiert: ";
+            line += notCopiedReason(*failure);
+            line += ")</li>";
+        }
+    }
+    linkLines_.clear();
 }
 
 void ClassicMarkup::closeBlock(PageLines& lines, std::int32_t direction) {

@@ -5,7 +5,9 @@
 #include "export/BlockMarkup.h"
 #include "export/Clock.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace palvo {
 
@@ -23,10 +25,22 @@ public:
     void onServerEntry(PageLines& lines, std::string_view fileName) override;
     void closeBlock(PageLines& lines, std::int32_t direction) override;
 
+    // Before the lines are written: waits for the copies that their links lead to, and turns
+    // the link line of a copy that failed into the file's name with the reason, or into the
+    // on-server line where the file was gone.
+    void settleLinks(PageLines& lines);
+
 private:
+    struct LinkLine {
+        std::size_t line; // in the lines not written yet
+        std::size_t copy;
+        std::string fileName;
+    };
+
     std::string dbPath_;
     const Clock& clock_;
     ExportObserver* observer_;
+    std::vector<LinkLine> linkLines_; // since the lines were last settled
 };
 
 } // namespace palvo

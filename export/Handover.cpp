@@ -11,8 +11,8 @@ Handover::Handover(const std::string& dbPath, const std::string& exportFolder, b
         index_.emplace();
 }
 
-std::optional<std::string> Handover::attachmentLink(std::string_view serverId,
-                                                    std::string_view fileName) {
+std::optional<CopyLink> Handover::attachmentLink(std::string_view serverId,
+                                                 std::string_view fileName) {
     if (!copies_)
         return std::nullopt;
     return copies_->linkFor(serverId, fileName);
@@ -23,9 +23,13 @@ void Handover::entryWritten(const ColumnReader& row, bool attachment) {
         index_->entryWritten(row, attachment);
 }
 
-void Handover::pageBuilt() {
+void Handover::linesBuilt() {
     if (copies_)
         copies_->finishPage();
+}
+
+const CopyFailure* Handover::copyFailure(std::size_t copy) const {
+    return copies_ ? copies_->failureOf(copy) : nullptr;
 }
 
 void Handover::pageWritten(const std::string& contactTitle, const std::string& fileName) {
@@ -40,6 +44,10 @@ void Handover::finish(const Clock& clock) const {
 
 const CopyTotals* Handover::copyTotals() const {
     return copies_ ? &copies_->totals() : nullptr;
+}
+
+const std::vector<CopyFailure>* Handover::copyFailures() const {
+    return copies_ ? &copies_->failures() : nullptr;
 }
 
 } // namespace palvo

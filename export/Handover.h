@@ -15,10 +15,11 @@ public:
     Handover(const std::string& dbPath, const std::string& exportFolder, bool withAttachments,
              bool withIndex);
 
-    std::optional<std::string> attachmentLink(std::string_view serverId,
-                                              std::string_view fileName) override;
+    std::optional<CopyLink> attachmentLink(std::string_view serverId,
+                                           std::string_view fileName) override;
     void entryWritten(const ColumnReader& row, bool attachment) override;
-    void pageBuilt() override; // waits for the page's copies
+    void linesBuilt() override; // waits for the copies asked for so far
+    const CopyFailure* copyFailure(std::size_t copy) const override;
     void pageWritten(const std::string& contactTitle, const std::string& fileName) override;
 
     // After the last page: the overview page, when asked for.
@@ -26,6 +27,7 @@ public:
 
     // None without copying.
     const CopyTotals* copyTotals() const;
+    const std::vector<CopyFailure>* copyFailures() const;
 
 private:
     std::string exportFolder_;

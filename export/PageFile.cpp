@@ -64,10 +64,14 @@ void PageFileWriter::create() {
 }
 
 void PageFileWriter::writePiece() {
-    if (observer_)
-        observer_(bytes_);
-    writeFailed_ = file_.write(bytes_) != 0;
+    writeThrough(bytes_);
     bytes_.clear();
+}
+
+void PageFileWriter::writeThrough(std::string_view bytes) {
+    if (observer_)
+        observer_(bytes);
+    writeFailed_ = file_.write(bytes) != 0;
 }
 
 // In the page encoding, every line ending in CR LF. After a failure the page is still built
@@ -96,6 +100,13 @@ void PageFileWriter::writeBytes(std::string_view bytes) {
         create();
     if (createError_ || writeFailed_)
         return;
+    // Bytes enough for a piece of their own go to the file as they are, not through a copy.
+    if (bytes.size() >= piece) {
+        writePiece();
+        if (!writeFailed_)
+            writeThrough(bytes);
+        return;
+    }
     bytes_ += bytes;
     if (bytes_.size() >= piece)
         writePiece();

@@ -62,6 +62,7 @@ public:
 private:
     void create();
     void writePiece();
+    void writeThrough(std::string_view bytes);
 
     std::string path_;
     std::function<int()> prepare_;

@@ -22,7 +22,8 @@ public:
     PageLines() = default;
     PageLines(std::initializer_list<std::string> lines) : lines_(lines), size_(lines.size()) {}
 
-    using Receiver = std::function<void(const PageLines&)>;
+    // May change the lines it is handed before it takes them.
+    using Receiver = std::function<void(PageLines&)>;
 
     // While it lives, the lines gathered so far go to the receiver and are cleared whenever
     // there are as many as asked for and another line is added: a line is handed on only once
@@ -62,6 +63,7 @@ public:
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
     const std::string& operator[](std::size_t index) const { return lines_[index]; }
+    std::string& operator[](std::size_t index) { return lines_[index]; }
     const_iterator begin() const noexcept { return lines_.begin(); }
     const_iterator end() const noexcept {
         return lines_.begin() + static_cast<std::ptrdiff_t>(size_);

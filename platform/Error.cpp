@@ -17,8 +17,11 @@ std::string withoutTrailingStops(std::string text) {
 } // namespace
 
 std::string fileErrorText(const std::string& action, const std::string& path, int code) {
-    return action + " file \"" + platform::absolutePath(path) + "\". " +
-           withoutTrailingStops(platform::systemErrorText(code));
+    return action + " file \"" + platform::absolutePath(path) + "\". " + reasonText(code);
+}
+
+std::string reasonText(int code) {
+    return withoutTrailingStops(platform::systemErrorText(code));
 }
 
 } // namespace palvo

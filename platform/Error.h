@@ -12,8 +12,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "<action> file "<absolute path>". <the system's reason>", the reason without the full stop and
-// line break it may end in: the form of every error about one file.
+// "<action> file "<absolute path>". <the system's reason>": the form of every error about one
+// file.
 std::string fileErrorText(const std::string& action, const std::string& path, int code);
+
+// The system's text for an error code without the full stop and line break it may end in.
+std::string reasonText(int code);
 
 } // namespace palvo

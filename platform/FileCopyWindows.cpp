@@ -43,8 +43,17 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     BY_HANDLE_FILE_INFORMATION status;
-    if (in.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(in.get(), &status))
+    if (in.get() == INVALID_HANDLE_VALUE) {
+        const int code = lastError();
+        return {code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Failure::gone
+                                                                             : Failure::source,
+                code};
+    }
+    if (!::GetFileInformationByHandle(in.get(), &status))
         return {Failure::source, lastError()};
+    if (::GetFileType(in.get()) != FILE_TYPE_DISK ||
+        (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {Failure::notAFile, 0};
     const int folderFailure = createFolders(folderPart(target));
     if (sameFile(status, target))
         return {};
@@ -74,6 +83,21 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     if (const int code = copy.replaceTarget())
         return {Failure::target, code};
     return result;
+}
+
+CopyTrouble copyTroubleOf(int code) {
+    switch (code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return CopyTrouble::noAccess;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return CopyTrouble::diskFull;
+    default:
+        return CopyTrouble::other;
+    }
 }
 
 } // namespace palvo::platform

@@ -1,4 +1,4 @@
-// An open file descriptor, closed with its owner: the one owner type of the POSIX services.
+// An open file descriptor, closed with its owner: the one owner type of the Linux services.
 #pragma once
 
 #include <unistd.h>

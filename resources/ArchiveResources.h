@@ -1,5 +1,5 @@
-// The archive edition's style sheet and script (resources/archive/stil.css and arkiv.js),
-// compiled in.
+// The archive edition's style sheet and scripts (resources/archive/stil.css, arkiv.js for every
+// page and sok.js for the search page), compiled in.
 #pragma once
 
 #include <string_view>
@@ -7,4 +7,5 @@
 namespace palvo {
 std::string_view archiveStyleSheet();
 std::string_view archiveScript();
+std::string_view archiveSearchScript();
 } // namespace palvo

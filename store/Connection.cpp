@@ -1,6 +1,7 @@
 #include "store/Connection.h"
 
 #include "platform/FileSystem.h"
+#include "platform/MappedReads.h"
 #include "store/DatabaseError.h"
 #include "store/EngineError.h"
 #include "store/Selection.h"
@@ -72,6 +73,8 @@ void Connection::open(const std::string& path, std::chrono::milliseconds lockWai
     // The store's pages are read from the system's file cache through a mapping instead of
     // being copied into the engine's own cache one read at a time; the engine caps the size at
     // what it was built for and reads the rest as before. Mapped read-only: nothing can write.
+    // A store cut short by another program while it is read is then met as a malformed page.
+    platform::guardMappedReads();
     Statement(raw, "PRAGMA mmap_size = " + std::to_string(mappedBytes)).step();
 
     // The engine reads the schema lazily; doing it now makes a file of another kind or a store

@@ -2,7 +2,7 @@
 // store file and the folder-browse dialog for the output folder. Texts are UTF-8.
 #pragma once
 
-#include "frontend/FormView.h"
+#include "form/FormView.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "win32window/ErrorReport.h"
 
-#include "frontend/ErrorText.h"
-#include "frontend/FormTexts.h"
+#include "form/ErrorText.h"
+#include "form/FormTexts.h"
 #include "platform/Utf16.h"
 
 namespace palvo::win32 {

@@ -2,8 +2,8 @@
 // what lies in it (the archive check box among them), in tab order, with the focused push button
 // the default one and the two labels as large as their texts, and the status bar with its four
 // panels.
-#include "frontend/FormLayout.h"
-#include "frontend/FormTexts.h"
+#include "form/FormLayout.h"
+#include "form/FormTexts.h"
 #include "platform/Utf16.h"
 #include "win32window/ControlIds.h"
 #include "win32window/RaisedPanel.h"

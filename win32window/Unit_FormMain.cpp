@@ -1,6 +1,6 @@
 #include "win32window/Unit_FormMain.h"
 
-#include "frontend/FormLayout.h"
+#include "form/FormLayout.h"
 #include "platform/LocalClock.h"
 #include "platform/Utf16.h"
 #include "win32window/ChoosingDialogs.h"

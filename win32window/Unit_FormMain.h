@@ -3,8 +3,8 @@
 // drawn for the form logic that it inherits.
 #pragma once
 
-#include "frontend/FormView.h"
-#include "frontend/MainFormLogic.h"
+#include "form/FormView.h"
+#include "form/MainFormLogic.h"
 #include "win32window/LogoBitmap.h"
 #include "win32window/WinHandles.h"
 

@@ -40,9 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"archiveWithEveryOptionOfItsOwn",
                   {"--part-size", "250", "--utc", "--conversation", "4790000001",
                    "--conversation=+47 900 00 002", "--since", "2024-02-29", "--until=2024-12-31",
-                   "--archive"},
+                   "--no-search", "--archive"},
                   [](Options& o) {
                       o.archive = o.utc = true;
+                      o.search = false;
                       o.partSize = 250;
                       o.conversations = {"4790000001", "+47 900 00 002"};
                       o.since = "2024-02-29";

@@ -235,8 +235,8 @@ TEST(ExportCommand, withAttachmentsReportsTheCopiesOnStandardError) {
         EXPECT_EQ(finished.status, 0);
         EXPECT_EQ(finished.out, "Samtaler: 2  Meldinger: 0  Filer: 2  Filer på server: 0\n");
     }
-    EXPECT_EQ(first.err, "Vedlegg kopiert: 2 (13 byte)  Allerede oppdatert: 0\n");
-    EXPECT_EQ(second.err, "Vedlegg kopiert: 0 (0 byte)  Allerede oppdatert: 2\n");
+    EXPECT_EQ(first.err, "Vedlegg kopiert: 2 (13 byte)  Allerede oppdatert: 0  Ikke kopiert: 0\n");
+    EXPECT_EQ(second.err, "Vedlegg kopiert: 0 (0 byte)  Allerede oppdatert: 2  Ikke kopiert: 0\n");
     EXPECT_TRUE(fs::is_regular_file(test::pathOf(folders.exportFolder()) / "index.htm"));
     EXPECT_EQ(readFile(test::pathOf(folders.exportFolder()) / "vedlegg" / "s2" / "stor.bin"),
               "stor fil");
@@ -261,7 +261,7 @@ TEST(ExportCommand, archiveOfTheChosenConversationsOnly) {
         {"--store", folders.storeFile(), "--output", output, "--archive", "--conversation", "1"});
     EXPECT_EQ(chosen.status, 0) << chosen.err;
     EXPECT_EQ(chosen.out, "Samtaler: 1  Meldinger: 0  Filer: 1  Filer på server: 0\n");
-    EXPECT_EQ(chosen.err, "Vedlegg kopiert: 1 (5 byte)  Allerede oppdatert: 0\n");
+    EXPECT_EQ(chosen.err, "Vedlegg kopiert: 1 (5 byte)  Allerede oppdatert: 0  Ikke kopiert: 0\n");
     const fs::path archive = folders.output.path() / "Palvo-arkiv";
     // A conversation's folder is named as the system takes a folder: "(1)_" on Windows.
     const fs::path conversations = archive / "samtaler";
@@ -275,8 +275,9 @@ TEST(ExportCommand, archiveOfTheChosenConversationsOnly) {
 
 #ifndef _WIN32
 // A full disk as the command sees it: a file size limit that the first page and its copy fit
-// under and the second copy does not.
-TEST(ExportCommand, copyThatFailsEndsTheRunNamingTheFileAndKeepsWhatWasWritten) {
+// under and the second copy does not. The second page shows the file as not copied, and the
+// command names it at the end.
+TEST(ExportCommand, copyThatFailsIsNamedAtTheEndAndTheRunGoesOn) {
     CommandFolders folders;
     test::FixtureStore(folders.storeFile()).run(twoAttachments);
     test::writeFile(folders.store.path() / "Downloaded" / "s1" / "liten.txt", "liten");
@@ -297,11 +298,17 @@ TEST(ExportCommand, copyThatFailsEndsTheRunNamingTheFileAndKeepsWhatWasWritten) 
     const Finished finished = wait(*child, streams.path());
 
     const fs::path exportFolder = test::pathOf(folders.exportFolder());
-    EXPECT_EQ(finished.status, 1);
-    EXPECT_EQ(finished.err, "palvo-export: Cannot write file \"" + folders.exportFolder() +
-                                "/vedlegg/s2/stor.bin\". " + reason(EFBIG) + ".\n");
+    EXPECT_EQ(finished.status, 3);
+    EXPECT_EQ(finished.out, "Samtaler: 2  Meldinger: 0  Filer: 2  Filer på server: 0\n");
+    EXPECT_EQ(finished.err, "Vedlegg kopiert: 1 (5 byte)  Allerede oppdatert: 0  Ikke kopiert: 1\n"
+                            "palvo-export: not copied: \"" +
+                                test::utf8(folders.store.path()) +
+                                "/Downloaded/s2/stor.bin\" to \"" + folders.exportFolder() +
+                                "/vedlegg/s2/stor.bin\": " + reason(EFBIG) + "\n");
     EXPECT_TRUE(fs::is_regular_file(exportFolder / "(1) .htm"));
-    EXPECT_FALSE(fs::exists(exportFolder / "(2) .htm"));
+    EXPECT_NE(readFile(exportFolder / "(2) .htm")
+                  .find("\r\n<li>stor.bin (Ikke kopiert: skrivefeil)</li>\r\n"),
+              std::string::npos);
     EXPECT_EQ(test::folderSnapshot(exportFolder / "vedlegg"),
               "s1\n5\n<dir>\ns1/liten.txt\n5\nliten\ns2\n5\n<dir>\n");
 }

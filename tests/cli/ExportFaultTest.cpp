@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,8 @@ struct Limits {
     rlim_t fileSize = RLIM_INFINITY;
     // Root writes into any folder, so a refusal is tried by a user of no rights.
     bool unprivileged = false;
+    // A file name: a file of this name is moved away while the command opens it.
+    const char* vanishing = nullptr;
 };
 
 // Starts palvo-export on the folders, its output going to files. A file-size limit is set in
@@ -60,6 +63,15 @@ pid_t start(const Folders& folders, Limits limits = {},
         if (limits.fileSize != RLIM_INFINITY) {
             const rlimit limit{limits.fileSize, limits.fileSize};
             ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (limits.vanishing) {
+            ::setenv("LD_PRELOAD", PALVO_VANISHING_FILE, 1);
+            ::setenv("PALVO_VANISHING", limits.vanishing, 1);
+            // A sanitizer's runtime wants to be loaded first; it works as well second.
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            ::setenv(
+                "ASAN_OPTIONS",
+                (std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0").c_str(), 1);
         }
         if (limits.unprivileged && ::geteuid() == 0 &&
             (::setgid(65534) != 0 || ::setuid(65534) != 0))
@@ -92,13 +104,16 @@ Finished finish(pid_t child, const Folders& folders) {
             readFile(folders.streams.path() / "out"), readFile(folders.streams.path() / "err")};
 }
 
-// The names in the export folder. Each must be a whole page: a page file that ends with the
-// page's last line, or (tolerated only where a case says so) a temporary page file.
+// The names in the export folder but for the folder of the copies. Each must be a whole page: a
+// page file that ends with the page's last line, or (tolerated only where a case says so) a
+// temporary page file.
 std::set<std::string> pagesIn(const Folders& folders, bool temporaryFilesAllowed = false) {
     std::set<std::string> names;
     std::error_code none;
     for (const auto& entry : fs::directory_iterator(folders.exportFolder(), none)) {
         const std::string name = entry.path().filename().string();
+        if (name == "vedlegg" && entry.is_directory())
+            continue; // the copies, which a case looks at itself
         if (temporaryFilesAllowed && name.starts_with(".palvo-") && name.ends_with(".tmp"))
             continue;
         EXPECT_TRUE(name.ends_with(".htm")) << "left behind: " << name;
@@ -153,6 +168,69 @@ const char* const oneAttachment =
     "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
     "FileName, ServerId) VALUES ('1', 1709283600000, 0, 'f', 'a.txt', 's1');";
 
+// Two conversations with a downloaded attachment each: the first's file is whatever a case puts
+// in its place, the second's an ordinary file.
+void withOddAttachment(const Folders& folders, const std::function<void(const fs::path&)>& put) {
+    writeStore(folders,
+               "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2');"
+               "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+               "FileName, ServerId) VALUES ('1', 1709283600000, 0, 'f', 'a.txt', 's1'), "
+               "('2', 1709283660000, 1, 'f', 'b.txt', 's2');");
+    const fs::path downloaded = folders.store.path() / "Downloaded";
+    test::writeFile(downloaded / "s2" / "b.txt", "b");
+    fs::create_directories(downloaded / "s1");
+    put(downloaded / "s1" / "a.txt");
+}
+
+void withPipeAttachment(const Folders& folders) {
+    withOddAttachment(folders,
+                      [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); });
+}
+
+std::vector<std::string> entryLinesOf(const fs::path& page) {
+    std::vector<std::string> entries;
+    const std::string bytes = readFile(page);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", at);
+        const std::string line = bytes.substr(at, end - at);
+        if (line.starts_with("<li>") || line.starts_with("<p class=\"melding"))
+            entries.push_back(line);
+        at = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    return entries;
+}
+
+// The first page shows its attachment as the line given; the second links its copy, made as
+// ever, and no copy of the first's file is there.
+std::function<void(const Folders&)> firstEntryIs(std::string line) {
+    return [line](const Folders& folders) {
+        EXPECT_EQ(entryLinesOf(folders.exportFolder() / "(1) .htm"),
+                  std::vector<std::string>{line});
+        EXPECT_EQ(entryLinesOf(folders.exportFolder() / "(2) .htm"),
+                  std::vector<std::string>{"<li><a href=\"vedlegg/s2/b.txt\">b.txt</a></li>"});
+        EXPECT_EQ(test::folderSnapshot(folders.exportFolder() / "vedlegg"),
+                  "s2\n5\n<dir>\ns2/b.txt\n1\nb\n");
+    };
+}
+
+const std::string totalsOfTwoAttachments =
+    "Samtaler: 2  Meldinger: 0  Filer: 2  Filer på server: 0\n";
+const std::string oneCopyMadeOneNot =
+    "Vedlegg kopiert: 1 (1 byte)  Allerede oppdatert: 0  Ikke kopiert: 1\n";
+const std::string firstNotARegularFile =
+    oneCopyMadeOneNot + "palvo-export: not copied: \"{downloaded}/s1/a.txt\": not a regular file\n";
+const std::set<std::string> twoPagesAndTheIndex = {"(1) .htm", "(2) .htm", "index.htm"};
+const std::vector<std::string> handingOver = {"--with-attachments", "--index"};
+
+// A file of 16 MiB that is a hole but for a few bytes at either end.
+void writeSparse(const fs::path& file) {
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::pwrite(descriptor, "begin", 5, 0), 5);
+    ASSERT_EQ(::pwrite(descriptor, "end", 3, 16 << 20), 3);
+    ::close(descriptor);
+}
+
 // What the engine's refusal to write means, the line after it.
 const std::string storeNeedsWriting =
     "palvo-export: the store can be read only after a write to it (a hot journal to roll back, "
@@ -174,11 +252,14 @@ struct HostileCase {
     std::string err;
     std::set<std::string> pages;
     std::vector<std::string> options = {};
+    std::function<void(const Folders&)> check = {}; // what the output must hold beyond that
 };
 
 std::string withStore(std::string text, const Folders& folders) {
-    for (const auto& [mark, path] : {std::pair{"{store}", folders.storeFile().string()},
-                                     std::pair{"{output}", folders.output.path().string()}})
+    for (const auto& [mark, path] :
+         {std::pair{"{store}", folders.storeFile().string()},
+          std::pair{"{output}", folders.output.path().string()},
+          std::pair{"{downloaded}", (folders.store.path() / "Downloaded").string()}})
         if (const auto at = text.find(mark); at != std::string::npos)
             text.replace(at, std::string_view(mark).size(), path);
     return text;
@@ -202,6 +283,8 @@ TEST_P(HostileStore, endsAsStated_leavingWholePagesAndTheStoreFolderAsItWas) {
     EXPECT_EQ(finished.err, withStore(c.err, folders));
     EXPECT_EQ(pagesIn(folders), c.pages);
     EXPECT_EQ(test::folderSnapshot(folders.store.path()), storeBefore);
+    if (c.check)
+        c.check(folders);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "readonly database\n" +
                         storeNeedsWriting,
                     {}},
-        // The folders that a copy and a page need cannot be made: the refusal is the reason.
+        // The folders that a copy and a page need cannot be made: the copy fails, and the page
+        // ends the run with the refusal as the reason.
         HostileCase{"readOnlyOutputFolderForACopy",
                     [](const Folders& folders) {
                         writeStore(folders, oneAttachment);
@@ -302,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {.unprivileged = true},
                     1,
                     "",
-                    "palvo-export: Cannot create file \"{output}/Palvo-eksport/vedlegg/s1/a.txt\". "
+                    "palvo-export: Cannot create file \"{output}/Palvo-eksport/(1) .htm\". "
                     "Permission denied.\n",
                     {},
                     {"--with-attachments"}},
@@ -330,6 +414,102 @@ INSTANTIATE_TEST_SUITE_P(
             "Permission denied.\n",
             {},
             {"--archive"}},
+        // One odd file in a hand-over: its page shows it as not copied and why, the command
+        // names it at the end, and every later page, copy and the overview are made.
+        HostileCase{"fifoInPlaceOfAnAttachment",
+                    withPipeAttachment,
+                    {},
+                    3,
+                    totalsOfTwoAttachments,
+                    firstNotARegularFile,
+                    twoPagesAndTheIndex,
+                    handingOver,
+                    firstEntryIs("<li>a.txt (Ikke kopiert: ikke en vanlig fil)</li>")},
+        HostileCase{"deviceInPlaceOfAnAttachment",
+                    [](const Folders& folders) {
+                        withOddAttachment(folders, [](const fs::path& file) {
+                            fs::create_symlink("/dev/zero", file);
+                        });
+                    },
+                    {},
+                    3,
+                    totalsOfTwoAttachments,
+                    firstNotARegularFile,
+                    twoPagesAndTheIndex,
+                    handingOver,
+                    firstEntryIs("<li>a.txt (Ikke kopiert: ikke en vanlig fil)</li>")},
+        HostileCase{"unreadableAttachment",
+                    [](const Folders& folders) {
+                        withOddAttachment(folders, [](const fs::path& file) {
+                            test::writeFile(file, "a");
+                            fs::permissions(file, fs::perms::none);
+                        });
+                        fs::permissions(folders.output.path(), fs::perms::all);
+                    },
+                    {.unprivileged = true},
+                    3,
+                    totalsOfTwoAttachments,
+                    oneCopyMadeOneNot +
+                        "palvo-export: not copied: \"{downloaded}/s1/a.txt\": Permission denied\n",
+                    twoPagesAndTheIndex,
+                    handingOver,
+                    firstEntryIs("<li>a.txt (Ikke kopiert: ingen lesetilgang)</li>")},
+        // Moved away after the export found it and before its copy: the file is on the server
+        // now, as the page says; nothing failed.
+        HostileCase{"attachmentMovedAwayBeforeItsCopy",
+                    [](const Folders& folders) {
+                        withOddAttachment(folders,
+                                          [](const fs::path& file) { test::writeFile(file, "a"); });
+                    },
+                    {.vanishing = "a.txt"},
+                    0,
+                    "Samtaler: 2  Meldinger: 0  Filer: 2  Filer på server: 1\n",
+                    "Vedlegg kopiert: 1 (1 byte)  Allerede oppdatert: 0  Ikke kopiert: 0\n",
+                    twoPagesAndTheIndex,
+                    handingOver,
+                    firstEntryIs("<li>a.txt (P&aring; server)</li>")},
+        HostileCase{"sparseAttachment",
+                    [](const Folders& folders) { withOddAttachment(folders, writeSparse); },
+                    {},
+                    0,
+                    totalsOfTwoAttachments,
+                    "Vedlegg kopiert: 2 (16777220 byte)  Allerede oppdatert: 0  Ikke kopiert: 0\n",
+                    twoPagesAndTheIndex,
+                    handingOver,
+                    [](const Folders& folders) {
+                        const fs::path copy = folders.exportFolder() / "vedlegg" / "s1" / "a.txt";
+                        EXPECT_EQ(readFile(copy),
+                                  readFile(folders.store.path() / "Downloaded" / "s1" / "a.txt"));
+                        struct stat status;
+                        ASSERT_EQ(::stat(copy.c_str(), &status), 0);
+                        EXPECT_LT(status.st_blocks * 512, 1 << 20);
+                    }},
+        // The archive shows the file as not copied under the entry's own anchor.
+        HostileCase{"fifoInPlaceOfAnArchivedAttachment",
+                    withPipeAttachment,
+                    {},
+                    3,
+                    totalsOfTwoAttachments,
+                    firstNotARegularFile,
+                    {},
+                    {"--archive"},
+                    [](const Folders& folders) {
+                        const fs::path archive = folders.output.path() / "Palvo-arkiv";
+                        EXPECT_EQ(entryLinesOf(archive / "samtaler" / "(1) " / "del-1.htm"),
+                                  std::vector<std::string>{
+                                      "<p class=\"melding vedlegg\" id=\"m1\">a.txt <span "
+                                      "class=\"ikke-kopiert\">(Ikke kopiert: ikke en vanlig "
+                                      "fil)</span></p>"});
+                        EXPECT_TRUE(
+                            fs::is_regular_file(archive / "samtaler" / "(2) " / "del-1.htm"));
+                        EXPECT_TRUE(fs::is_regular_file(archive / "index.htm"));
+                        EXPECT_NE(readFile(archive / "om-arkivet.htm")
+                                      .find("\r\n<dt>Vedlegg kopiert</dt><dd>1 (1 byte), "
+                                            "allerede oppdatert: 0, ikke kopiert: 1</dd>\r\n"),
+                                  std::string::npos);
+                        EXPECT_EQ(test::folderSnapshot(archive / "vedlegg"),
+                                  "s2\n5\n<dir>\ns2/b.txt\n1\nb\n");
+                    }},
         // The first page fits below the limit, the second does not.
         HostileCase{"fileSizeLimit",
                     [](const Folders& folders) {
@@ -368,7 +548,7 @@ TEST(StoreCutShort, whileReadEndsWithAWord) {
 
     EXPECT_EQ(finished.status, 1);
     EXPECT_EQ(finished.out, "");
-    const std::set<std::string> words{"palvo-export: the store file shrank while it was read\n",
+    const std::set<std::string> words{"palvo-export: the store file shrank while it was read.\n",
                                       "palvo-export: database disk image is malformed.\n"};
     EXPECT_TRUE(words.contains(finished.err)) << finished.err;
     EXPECT_EQ(pagesIn(folders), std::set<std::string>{"(1) .htm"});

@@ -115,6 +115,10 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
                                          "logo.png",
                                          "om-arkivet.htm",
                                          "sjekksummer.sha256",
+                                         "sok.htm",
+                                         "sok.js",
+                                         "sok/samtaler.js",
+                                         "sok/stykke-1.js",
                                          "stil.css",
                                          kari,
                                          other,
@@ -153,6 +157,7 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
             "<p class=\"sone\">Tider: Europe/Oslo</p>",
             "<nav class=\"deler\" aria-label=\"Deler av samtalen\">",
             "<a href=\"../../index.htm\">Oversikt</a>",
+            "<a href=\"../../sok.htm\">S&oslash;k</a>",
             "</nav>",
             "</header>",
             "<main>",
@@ -223,6 +228,38 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
     });
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(readFile(folders.archive() / "vedlegg/s1/rapport 1.pdf"), std::string(12345, 'p'));
+
+    // The search finds every entry as the part shows it, at its anchor and time.
+    EXPECT_EQ(readFile(folders.archive() / "sok/stykke-1.js"),
+              "palvoSok.stykke(1,\"Hei Kari!\\nNy linje\x1F\x1E"
+              "Blåbær.jpg\x1F\x1Elyd.mp3\x1F\x1E"
+              "film.webm\x1F\x1Erapport 1.pdf\x1F\x1E"
+              "Borte.pdf\x1F<script>alert(1)</script>\",[1709283600,60,0,0,0,60,120],"
+              "[0,1,1,7],[0,3600],7);\n");
+    EXPECT_EQ(readFile(folders.archive() / "sok/samtaler.js"),
+              "palvoSok.samtaler({\"utc\":false,\"stykker\":1,\"samtaler\":[[\"Kari Nordmann "
+              "(4790000001) Regnskap & <Revisjon>\",\"samtaler/Kari%20Nordmann%20%284790000001%29%"
+              "20Regnskap%20%26%20_Revisjon_/\"],[\"(4790000002) Firma\",\"samtaler/"
+              "%284790000002%29%20Firma/\"]]});\n");
+}
+
+// Without its search the archive has neither the page nor its data, and no page links to it.
+TEST(Archive, withoutSearchHasNoSearchPageDataOrLink) {
+    ArchiveFolders folders(smallStore, smallFiles);
+    ArchiveSettings settings = fixedSettings();
+    settings.search = false;
+    folders.run(settings);
+
+    const std::string kari = "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm";
+    EXPECT_EQ(folders.files(),
+              (std::set<std::string>{"arkiv.js", "index.htm", "logo.png", "om-arkivet.htm",
+                                     "sjekksummer.sha256", "stil.css", kari,
+                                     "samtaler/(4790000002) Firma/del-1.htm",
+                                     "vedlegg/s1/Blåbær.jpg", "vedlegg/s1/film.webm",
+                                     "vedlegg/s1/lyd.mp3", "vedlegg/s1/rapport 1.pdf"}));
+    for (const std::string& page : {kari, std::string("index.htm"), std::string("om-arkivet.htm")})
+        for (const std::string& line : folders.lines(page))
+            EXPECT_EQ(line.find("sok.htm"), std::string::npos) << page << ": " << line;
 }
 
 // A conversation's parts: at least N entries each, a block never split, entries numbered on
@@ -299,9 +336,9 @@ TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
                                "<nav class=\"deler\" aria-label=\"Deler av samtalen\">");
     ASSERT_NE(nav, lines.end());
     EXPECT_EQ(
-        std::vector<std::string>(nav + 1, nav + 8),
+        std::vector<std::string>(nav + 1, nav + 9),
         (std::vector<std::string>{
-            "<a href=\"../../index.htm\">Oversikt</a>",
+            "<a href=\"../../index.htm\">Oversikt</a>", "<a href=\"../../sok.htm\">S&oslash;k</a>",
             "<a href=\"del-1.htm\" rel=\"first\">&laquo; F&oslash;rste</a>",
             "<a href=\"del-1.htm\" rel=\"prev\">&lsaquo; Forrige</a>", "<span>Del 2 av 3</span>",
             "<a href=\"del-3.htm\" rel=\"next\">Neste &rsaquo;</a>",
@@ -328,14 +365,14 @@ TEST(Archive, timesInUtcWhenAskedFor) {
     const std::vector<std::string> lines =
         folders.lines("samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm");
     EXPECT_EQ(lines[14], "<p class=\"sone\">Tider: UTC</p>");
-    EXPECT_EQ(lines[21], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
+    EXPECT_EQ(lines[22], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
 }
 
 // The overview of thousands of conversations opens at once: a long conversation lists its first
 // and last three parts, not hundreds of links.
 TEST(ArchiveOverview, longConversationListsItsFirstAndLastParts) {
     ArchivedConversation longOne{"Lang (1) ", "1", "Lang (1) ", 20, 20000, 0, 1000, 2000};
-    const PageLines page = overviewPage({longOne}, fixedSettings().clock, "no", "test");
+    const PageLines page = overviewPage({longOne}, fixedSettings().clock, "no", "test", true);
     const auto row = std::find_if(page.begin(), page.end(), [](const std::string& line) {
         return line.starts_with("<li class=\"samtale\">");
     });

@@ -76,8 +76,8 @@ TEST(AttachmentCopiesOnACaseBlindDisk, copyEachFileToItsOwnPath) {
     std::vector<std::string> links;
     {
         AttachmentCopies copies(test::utf8(store.path()), exportFolder, false, caseBlindKey);
-        links.push_back(copies.linkFor("abc", "x.txt"));
-        links.push_back(copies.linkFor("ABC", "X.TXT"));
+        links.push_back(copies.linkFor("abc", "x.txt").href);
+        links.push_back(copies.linkFor("ABC", "X.TXT").href);
         copies.finishPage();
     }
 

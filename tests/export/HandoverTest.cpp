@@ -241,34 +241,65 @@ TEST(Handover, overviewOfAStoreWithoutConversationsHasNoLines) {
 }
 
 #ifndef _WIN32
-// A source that cannot be read (here a named pipe, which is no file to copy) ends the run with
-// its name; the pages and copies made before stay, the page being built is not written, and no
-// copy asked for after it is made.
-TEST(Handover, sourceThatCannotBeReadEndsTheRunNamingIt) {
+// A named pipe in place of a downloaded file, which no copy can read.
+fs::path pipeAt(const fs::path& pipe) {
+    fs::create_directories(pipe.parent_path());
+    EXPECT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    return pipe;
+}
+
+// A source that is no file to copy (here a named pipe) is shown on its page as not copied, with
+// the reason, and counted and listed; the copies and pages after it are made as ever.
+TEST(Handover, sourceThatCannotBeCopiedIsMarkedOnItsPageAndTheRunGoesOn) {
     HandoverFolders folders(std::string(handoverRows) +
                             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, "
                             "Direction, Payload, FileName, ServerId) VALUES "
                             "('3', 1709370120000, 0, 'f', 'rør', 's4'), "
                             "('3', 1709370180000, 0, 'f', 'etter.txt', 's5');");
-    const fs::path pipe = folders.store.folder.path() / "Downloaded" / "s4" / "rør";
-    fs::create_directories(pipe.parent_path());
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const fs::path pipe = pipeAt(folders.store.folder.path() / "Downloaded" / "s4" / "rør");
     test::writeFile(folders.store.folder.path() / "Downloaded" / "s5" / "etter.txt", "etter");
 
-    std::string message = "no error";
-    try {
-        folders.run(true, false);
-    } catch (const Error& error) {
-        message = error.what();
-    }
-    EXPECT_EQ(message, "Cannot read file \"" + test::utf8(pipe) + "\". " +
-                           platform::systemErrorText(EINVAL));
-    EXPECT_TRUE(fs::is_regular_file(folders.exportFolder() / kariPage));
-    EXPECT_TRUE(fs::is_regular_file(folders.exportFolder() / "(2) .htm"));
-    EXPECT_FALSE(fs::exists(folders.exportFolder() / "Ola  (3) .htm"));
-    EXPECT_EQ(readFile(folders.exportFolder() / "vedlegg" / "s1" / "nr #1.txt"), "nummer en");
+    Handover handover(test::utf8(folders.store.folder.path()),
+                      exportFolderOf(test::utf8(folders.output.path())), true, false);
+    ExportSettings settings{test::utf8(folders.store.folder.path()),
+                            test::utf8(folders.output.path()), test::fixedClock()};
+    settings.observer = &handover;
+    exportConversations(folders.store.connection, settings, folders.counters);
+
+    EXPECT_EQ(entryLines(folders.exportFolder() / "Ola  (3) .htm"),
+              inPageEncoding({"<li>.. (P&aring; server)</li>",
+                              "<li>rør (Ikke kopiert: ikke en vanlig fil)</li>",
+                              "<li><a href=\"vedlegg/s5/etter.txt\">etter.txt</a></li>"}));
+    EXPECT_EQ(handover.copyTotals()->filesCopied, 5);
+    EXPECT_EQ(handover.copyTotals()->failed, 1);
+    ASSERT_EQ(handover.copyFailures()->size(), 1u);
+    const CopyFailure& failure = handover.copyFailures()->front();
+    EXPECT_EQ(failure.source, test::utf8(pipe));
+    EXPECT_EQ(failure.failure, platform::FileCopyResult::Failure::notAFile);
+    EXPECT_EQ(readFile(folders.exportFolder() / "vedlegg" / "s5" / "etter.txt"), "etter");
     EXPECT_FALSE(fs::exists(folders.exportFolder() / "vedlegg" / "s4"));
-    EXPECT_FALSE(fs::exists(folders.exportFolder() / "vedlegg" / "s5"));
+}
+
+// A long page goes to its file in pieces: a copy that failed is marked in the piece that links
+// it, the first as well as the last.
+TEST(Handover, copyThatFailedIsMarkedInEveryPieceOfALongPage) {
+    HandoverFolders folders(
+        "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');"
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+        "FileName, ServerId) VALUES ('1', 1709283600000, 0, 'f', 'rør', 's4');"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload) "
+        "SELECT '1', 1709283600000 + i, i % 2, 'Melding ' || i FROM n;"
+        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload, "
+        "FileName, ServerId) VALUES ('1', 1709290000000, 0, 'f', 'rør', 's4');");
+    const fs::path pipe = pipeAt(folders.store.folder.path() / "Downloaded" / "s4" / "rør");
+
+    const CopyTotals totals = folders.run(true, false);
+
+    EXPECT_EQ(entryLines(folders.exportFolder() / "(1) .htm"),
+              inPageEncoding({"<li>rør (Ikke kopiert: ikke en vanlig fil)</li>",
+                              "<li>rør (Ikke kopiert: ikke en vanlig fil)</li>"}));
+    EXPECT_EQ(totals.failed, 2);
 }
 #endif
 

@@ -1,7 +1,7 @@
 // The Windows platform services: folder parts with "\" and ":", the names Windows refuses and
 // how it compares names, long paths and names beyond ASCII, files held by other programs,
 // the environment folders and the regional formats read again after a change.
-#include "frontend/StoreLocation.h"
+#include "form/StoreLocation.h"
 #include "platform/DatePicture.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"

@@ -371,6 +371,37 @@ TEST(ClientWritesWhileReading, rollbackJournalWriterIsKeptOutOnlyUntilSelectionR
     EXPECT_EQ(fixtureErrorOf(client, write), "<no error>");
 }
 
+#ifndef _WIN32
+// Another program cuts the store short while a selection reads it through the mapping: the
+// read that meets the cut fails with the reason, not with a fault that ends the process, and
+// the next store opened is read as it is.
+TEST(StoreCutShort, theSelectionReadingItFailsWithTheReason_theNextStoreReadsAsItIs) {
+    TempFolder folder;
+    FixtureStore(folder / storeName)
+        .run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload) "
+             "SELECT '4711', 1700000000000 + i, 0, printf('%.200c', 'x') FROM n");
+    Connection connection;
+    connection.open(folder / storeName);
+    Selection messages(connection, "SELECT Payload FROM MessageEntities");
+    messages.next();
+    fs::resize_file(folder / storeName, 8192);
+
+    EXPECT_EQ(databaseErrorOf([&] {
+                  for (; !messages.eof(); messages.next())
+                      messages.asText("Payload");
+              }),
+              "the store file shrank while it was read");
+    connection.close();
+
+    TempFolder other;
+    FixtureStore(other / storeName).run(twoConversations);
+    connection.open(other / storeName);
+    EXPECT_EQ(databaseErrorOf([&] { Selection(connection, "SELECT * FROM NoSuchTable"); }),
+              "no such table: NoSuchTable");
+}
+#endif
+
 // --- The store and its folder stay as they were ---------------------------------------------
 
 // Everything the export does with a store: its pages read through a mapping of the file, the

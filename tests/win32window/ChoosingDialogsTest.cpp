@@ -1,6 +1,6 @@
 // The two choosing dialogs as the system shows them for the window: owned by it, with the
 // settings of the store file choice and the folder choice, and their answers reaching the form.
-#include "frontend/FormTexts.h"
+#include "form/FormTexts.h"
 #include "platform/Utf16.h"
 #include "tests/win32window/WindowTestSupport.h"
 #include "win32window/ControlIds.h"

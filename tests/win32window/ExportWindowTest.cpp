@@ -2,7 +2,7 @@
 // counts, links to a store found under HOMEPATH carry its drive, an error reaches the message
 // box and leaves the window usable, a close request waits for the run, and the built program starts
 // with its window and ends when it closes.
-#include "frontend/FormTexts.h"
+#include "form/FormTexts.h"
 #include "platform/Environment.h"
 #include "platform/Utf16.h"
 #include "tests/fixtures/Href.h"

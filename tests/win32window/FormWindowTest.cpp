@@ -1,6 +1,6 @@
 // The native main window as built: caption, frame, client size, every control's place, caption,
 // font and tab order, the status bar's panels and the logo.
-#include "frontend/FormLayout.h"
+#include "form/FormLayout.h"
 #include "platform/Utf16.h"
 #include "tests/win32window/WindowTestSupport.h"
 #include "win32window/ControlIds.h"

@@ -1,0 +1,12 @@
+#include "platform/MappedReads.h"
+
+namespace palvo::platform {
+
+void guardMappedReads() {
+}
+
+bool mappedFileShrank() noexcept {
+    return false;
+}
+
+} // namespace palvo::platform
