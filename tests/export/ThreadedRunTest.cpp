@@ -106,8 +106,12 @@ private:
         record();
     }
 
+    // The server's folder goes first, and the tester may look in while it is gone: that is a
+    // state of its own.
     void change(int server) {
         const fs::path folder = downloaded_ / ("s" + std::to_string(server));
+        serverPresent_[server] = false;
+        record();
         fs::remove_all(folder);
         serverPresent_[server] = random_() % 5 != 0;
         if (!serverPresent_[server])
