@@ -24,7 +24,9 @@ public:
     virtual std::optional<CopyLink> attachmentLink(std::string_view serverId,
                                                    std::string_view fileName) = 0;
 
-    // After each text paragraph or attachment entry that the current page gets.
+    // For each text paragraph or attachment entry that the current page gets, in their order,
+    // while its row is current: its line may follow later, once the attachments before it are
+    // answered.
     virtual void entryWritten(const ColumnReader& row, bool attachment) = 0;
 
     // Before the lines built so far are written (a piece of a long page, or the rest of the

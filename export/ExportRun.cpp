@@ -77,19 +77,25 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     if (!conversations.rows.empty())
         rows = settings.rowsOf ? settings.rowsOf(connection)
                                : messageRowsOf(connection, MessagePlan::linear);
+    // One opening of the Downloaded folder for each thread that tests in it.
     platform::DownloadedFolder downloaded(settings.dbPath);
-    AttachmentTest isDownloaded = settings.attachmentTest;
-    if (!isDownloaded)
-        isDownloaded = [&downloaded](std::string_view serverId, std::string_view fileName) {
-            return downloaded.holdsFile(serverId, fileName);
+    platform::DownloadedFolder downloadedForTester(settings.dbPath);
+    const auto testIn = [&settings](platform::DownloadedFolder& folder) -> AttachmentTest {
+        if (settings.attachmentTest)
+            return settings.attachmentTest;
+        return [&folder](std::string_view serverId, std::string_view fileName) {
+            return folder.holdsFile(serverId, fileName);
         };
+    };
+    AttachmentBatches batches(testIn(downloaded), testIn(downloadedForTester));
     MessageBlocks blocks(
         edition.markup(), counters,
         [&rows](std::string_view group, std::string_view contact) {
             return rows->groupSize(group, contact);
         },
-        std::move(isDownloaded), settings.observer);
+        testIn(downloaded), settings.observer);
     blocks.keepBlocks(edition.blockChoice());
+    blocks.testInBatches(batches);
 
     for (const ConversationRow& conversation : conversations.rows) {
         if (edition.exports(conversation.contactNumber)) {

@@ -32,8 +32,9 @@ struct ExportSettings {
     std::function<void(ExportStep)> progress = [](ExportStep) {
     }; // after every row and conversation
     // Where a conversation's rows come from and how an attachment is tested: none, the linear
-    // plan and the Downloaded folder opened once. Tests put the selections per conversation and
-    // the test of each whole path in their place, which must give the same pages.
+    // plan and the Downloaded folder opened once for each thread that tests. Tests put the
+    // selections per conversation and the test of each whole path in their place, which must
+    // give the same pages; the test is called from two threads, possibly at once.
     std::function<std::unique_ptr<MessageRows>(Connection&)> rowsOf = {};
     AttachmentTest attachmentTest = {};
     ExportObserver* observer = nullptr; // none: the pages alone

@@ -11,10 +11,102 @@
 
 namespace palvo {
 
+namespace {
+
+// About a thousand rows may wait for one answer: the tester can be far ahead of the page, the
+// lines waiting are few.
+constexpr std::size_t waitingLimit = 4096;
+
+} // namespace
+
 MessageBlocks::MessageBlocks(BlockMarkup& markup, ExportCounters& counters, GroupSizeOf groupSize,
                              AttachmentTest downloaded, ExportObserver* observer)
     : markup_(markup), counters_(counters), groupSize_(std::move(groupSize)),
       downloaded_(std::move(downloaded)), observer_(observer) {
+}
+
+void MessageBlocks::attachmentEntry(PageLines& pageLines, std::string_view serverId,
+                                    std::string_view fileName, bool downloaded) {
+    if (downloaded) {
+        markup_.downloadedEntry(pageLines, serverId, fileName);
+    } else {
+        markup_.onServerEntry(pageLines, fileName);
+        ++counters_.countFilesServer;
+    }
+    ++counters_.countFiles;
+}
+
+void MessageBlocks::testInBatches(AttachmentBatches& batches) {
+    batches_ = &batches;
+    waiting_.resize(waitingLimit);
+}
+
+MessageBlocks::Waiting& MessageBlocks::wait(Waiting::Kind kind, PageLines* pageLines) {
+    if (count_ == waitingLimit)
+        writeFirst();
+    Waiting& waiting = waiting_[(first_ + count_++) % waitingLimit];
+    waiting.kind = kind;
+    waiting.lines = pageLines;
+    return waiting;
+}
+
+bool MessageBlocks::ready(const Waiting& waiting) const noexcept {
+    return waiting.kind != Waiting::Kind::attachment || batches_->answered(waiting.ticket);
+}
+
+void MessageBlocks::write(Waiting& waiting) {
+    switch (waiting.kind) {
+    case Waiting::Kind::open:
+        markup_.openBlock(*waiting.lines, waiting.direction, waiting.milliseconds);
+        return;
+    case Waiting::Kind::text:
+        markup_.textEntry(*waiting.lines, waiting.text);
+        ++counters_.countMsg;
+        return;
+    case Waiting::Kind::attachment: {
+        const std::string_view serverId = batches_->serverIdOf(waiting.ticket);
+        const std::string_view fileName = batches_->fileNameOf(waiting.ticket);
+        attachmentEntry(*waiting.lines, serverId, fileName, batches_->take(waiting.ticket));
+        return;
+    }
+    case Waiting::Kind::onServer:
+        attachmentEntry(*waiting.lines, {}, waiting.text, false);
+        return;
+    case Waiting::Kind::close:
+        markup_.closeBlock(*waiting.lines, waiting.direction);
+        return;
+    case Waiting::Kind::row:
+        (*waiting.progress)(ExportStep::messageRow);
+        return;
+    }
+}
+
+// The first of those waiting, once its answer is in.
+void MessageBlocks::writeFirst() {
+    Waiting& waiting = waiting_[first_];
+    first_ = (first_ + 1) % waitingLimit;
+    --count_;
+    try {
+        write(waiting);
+    } catch (...) {
+        count_ = 0;
+        throw;
+    }
+}
+
+void MessageBlocks::writeWaiting() {
+    while (count_ > 0)
+        writeFirst();
+}
+
+void MessageBlocks::rowDone(const std::function<void(ExportStep)>& progress) {
+    if (count_ == 0) {
+        progress(ExportStep::messageRow);
+        return;
+    }
+    wait(Waiting::Kind::row, nullptr).progress = &progress;
+    while (count_ > 0 && ready(waiting_[first_]))
+        writeFirst();
 }
 
 void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines) {
@@ -22,13 +114,21 @@ void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pa
     // "Filename", not a slip for "FileName": the entry reads the column a second time under this
     // spelling, which finds the same column because names are found without regard to case.
     const std::string_view fileName = row.asTextView("Filename");
-    if (isSinglePathComponent(serverId) && isSinglePathComponent(fileName) &&
-        downloaded_(serverId, fileName)) {
-        markup_.downloadedEntry(pageLines, serverId, fileName);
-    } else {
-        markup_.onServerEntry(pageLines, fileName);
-        ++counters_.countFilesServer;
+    if (!isSinglePathComponent(serverId) || !isSinglePathComponent(fileName)) {
+        if (count_ > 0)
+            wait(Waiting::Kind::onServer, &pageLines).text.assign(fileName);
+        else
+            attachmentEntry(pageLines, serverId, fileName, false);
+        return;
     }
+    if (!batches_) {
+        attachmentEntry(pageLines, serverId, fileName, downloaded_(serverId, fileName));
+        return;
+    }
+    while (!batches_->hasRoom())
+        writeFirst();
+    const AttachmentBatches::Ticket ticket = batches_->submit(serverId, fileName);
+    wait(Waiting::Kind::attachment, &pageLines).ticket = ticket;
 }
 
 void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
@@ -46,8 +146,13 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     if (groupPos_ == 1) {
         const std::int64_t time = parseTimeStamp(row.asTextView("TimeStampUnixTime"));
         keeping_ = !keep_ || keep_(time);
-        if (keeping_)
+        if (keeping_ && count_ > 0) {
+            Waiting& waiting = wait(Waiting::Kind::open, &pageLines);
+            waiting.direction = direction;
+            waiting.milliseconds = time;
+        } else if (keeping_) {
             markup_.openBlock(pageLines, direction, time);
+        }
     }
     if (!keeping_) {
         groupPos_ = groupPos_ == groupSize ? 1 : groupPos_ + 1;
@@ -56,7 +161,8 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     const bool attachment = !row.asTextView("FileName").empty();
     if (attachment) {
         appendAttachmentEntry(row, pageLines);
-        ++counters_.countFiles;
+    } else if (count_ > 0) {
+        wait(Waiting::Kind::text, &pageLines).text.assign(payload);
     } else {
         markup_.textEntry(pageLines, payload);
         ++counters_.countMsg;
@@ -64,7 +170,10 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     if (observer_)
         observer_->entryWritten(row, attachment);
     if (groupPos_ == groupSize) {
-        markup_.closeBlock(pageLines, direction);
+        if (count_ > 0)
+            wait(Waiting::Kind::close, &pageLines).direction = direction;
+        else
+            markup_.closeBlock(pageLines, direction);
         groupPos_ = 1;
     } else {
         ++groupPos_;
@@ -74,10 +183,16 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
 void AddMessageBlocks(MessageBlocks& blocks, MessageRows& rows, const std::string& contactNumber,
                       const std::function<void(ExportStep)>& progress, PageLines& pageLines) {
     const std::unique_ptr<Selection> messages = rows.messagesOf(contactNumber);
-    for (; messages && !messages->eof(); messages->next()) {
-        blocks.appendRow(*messages, pageLines);
-        progress(ExportStep::messageRow);
+    try {
+        for (; messages && !messages->eof(); messages->next()) {
+            blocks.appendRow(*messages, pageLines);
+            blocks.rowDone(progress);
+        }
+    } catch (...) {
+        blocks.writeWaiting();
+        throw;
     }
+    blocks.writeWaiting();
 }
 
 } // namespace palvo

@@ -16,9 +16,12 @@
 #include "tests/fixtures/PrintCounters.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 
 namespace palvo {
 namespace {
@@ -69,6 +72,12 @@ struct Conversation {
     std::vector<PlainRow> rows;
     std::set<std::string> files; // "ServerId/FileName"
 
+    AttachmentTest downloaded() const {
+        return [this](std::string_view serverId, std::string_view fileName) {
+            return files.count(std::string(serverId) + "/" + std::string(fileName)) != 0;
+        };
+    }
+
     MessageBlocks blocks(BlockMarkup& markup, ExportCounters& counters) const {
         return MessageBlocks(
             markup, counters,
@@ -76,9 +85,7 @@ struct Conversation {
                 return std::count_if(rows.begin(), rows.end(),
                                      [&group](const PlainRow& row) { return row.group == group; });
             },
-            [this](std::string_view serverId, std::string_view fileName) {
-                return files.count(std::string(serverId) + "/" + std::string(fileName)) != 0;
-            });
+            downloaded());
     }
     static inline const std::string dbPath = "/home/kari/Dalmund/Palvo KVX";
     static inline const std::string dbLink = "/home/kari/Dalmund/Palvo%20KVX";
@@ -240,24 +247,87 @@ std::vector<BlockCase> blockCases() {
 
 class MessageBlockCases : public ::testing::TestWithParam<BlockCase> {};
 
+// Each case with its attachments tested at once and tested in batches on the tester's thread,
+// their lines waiting for the answers.
 TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
     const BlockCase& blockCase = GetParam();
     const Conversation conversation{blockCase.rows, blockCase.files};
     const Clock clock = test::fixedClock();
-    ClassicMarkup markup(Conversation::dbPath, clock);
-    ExportCounters counters;
-    MessageBlocks blocks = conversation.blocks(markup, counters);
-
-    PageLines lines;
-    for (const PlainRow& row : blockCase.rows)
-        blocks.appendRow(row, lines);
-
     std::vector<std::string> expected;
     for (const std::string& line : blockCase.expected)
         expected.push_back(withStoreFolder(line));
-    EXPECT_EQ(lines, expected);
-    EXPECT_EQ(counters, blockCase.counters);
-    EXPECT_EQ(blocks.groupPos(), blockCase.groupPos);
+
+    std::vector<ExportCounters> reported[2]; // the counters at each progress report
+    for (const bool inBatches : {false, true}) {
+        SCOPED_TRACE(inBatches ? "tested in batches" : "tested at once");
+        ClassicMarkup markup(Conversation::dbPath, clock);
+        ExportCounters counters;
+        MessageBlocks blocks = conversation.blocks(markup, counters);
+        AttachmentBatches batches(conversation.downloaded(), conversation.downloaded());
+        if (inBatches)
+            blocks.testInBatches(batches);
+        const std::function<void(ExportStep)> report = [&](ExportStep) {
+            reported[inBatches].push_back(counters);
+        };
+
+        PageLines lines;
+        for (const PlainRow& row : blockCase.rows) {
+            blocks.appendRow(row, lines);
+            blocks.rowDone(report);
+        }
+        blocks.writeWaiting();
+
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(counters, blockCase.counters);
+        EXPECT_EQ(blocks.groupPos(), blockCase.groupPos);
+    }
+    EXPECT_EQ(reported[0].size(), blockCase.rows.size());
+    EXPECT_EQ(reported[1], reported[0]);
+}
+
+// A conversation with more attachments than the batches hold at once, and more lines than wait
+// at once, while the tester is slow to begin: its lines and reports are those of testing each
+// attachment at once.
+TEST(MessageBlocks, longConversationTestedInBatchesIsWrittenAsTestedAtOnce) {
+    Conversation conversation;
+    for (int row = 0; row < 6000; ++row) {
+        const std::string name = std::to_string(row % 7) + ".pdf";
+        conversation.rows.push_back(PlainRow{std::to_string(1709283600000 + row), row % 2, "x",
+                                             row % 5 == 0 ? std::to_string(row / 10) : "",
+                                             row % 3 == 0 ? "" : name, "s"});
+        if (row % 2 == 0)
+            conversation.files.insert("s/" + name);
+    }
+    const Clock clock = test::fixedClock();
+    PageLines lines[2];
+    std::vector<ExportCounters> reported[2];
+    for (const bool inBatches : {false, true}) {
+        ClassicMarkup markup(Conversation::dbPath, clock);
+        ExportCounters counters;
+        MessageBlocks blocks = conversation.blocks(markup, counters);
+        std::atomic<bool> begun = false;
+        AttachmentBatches batches(
+            conversation.downloaded(), [&](std::string_view serverId, std::string_view fileName) {
+                if (!begun.exchange(true))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return conversation.downloaded()(serverId, fileName);
+            });
+        if (inBatches)
+            blocks.testInBatches(batches);
+        const std::function<void(ExportStep)> report = [&](ExportStep) {
+            reported[inBatches].push_back(counters);
+        };
+        for (const PlainRow& row : conversation.rows) {
+            blocks.appendRow(row, lines[inBatches]);
+            blocks.rowDone(report);
+        }
+        blocks.writeWaiting();
+    }
+    // 4,800 rows in blocks of their own, three lines each; 600 groups of two rows, four lines each.
+    EXPECT_EQ(lines[0].size(), 16800u);
+    EXPECT_TRUE(lines[1] == lines[0]);
+    EXPECT_EQ(reported[0].size(), 6000u);
+    EXPECT_EQ(reported[1], reported[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MessageBlockCases, ::testing::ValuesIn(blockCases()),
