@@ -4,6 +4,7 @@
 #include "platform/WellFormedUtf8.h"
 
 #include <array>
+#include <charconv>
 #include <iterator>
 #include <utility>
 
@@ -17,7 +18,8 @@ constexpr char entrySeparator = '\x1F';
 constexpr char attachmentMark = '\x1E';
 
 void appendNumber(std::string& out, std::int64_t value) {
-    out += std::to_string(value);
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 // Whether a byte of well-formed UTF-8 text is written as it is inside a JavaScript string
@@ -32,7 +34,7 @@ constexpr std::array<bool, 256> plainBytes = [] {
 
 // Well-formed UTF-8 text as the inside of a JavaScript string literal. The separators are
 // written as they are, so a text's own separators become spaces.
-void appendScriptText(std::string& out, std::string_view text) {
+void appendEscaped(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::size_t run = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -79,11 +81,16 @@ void appendScriptText(std::string& out, std::string_view text) {
     out.append(text.substr(run));
 }
 
-void appendScriptString(std::string& out, std::string_view text, std::string& scratch) {
+// Store text, made well-formed as the pages make it, as the inside of a string literal.
+void appendScriptText(std::string& out, std::string_view text, std::string& scratch) {
     scratch.clear();
     platform::appendWellFormedUtf8(scratch, text);
+    appendEscaped(out, scratch);
+}
+
+void appendScriptString(std::string& out, std::string_view text, std::string& scratch) {
     out += '"';
-    appendScriptText(out, scratch);
+    appendScriptText(out, text, scratch);
     out += '"';
 }
 
@@ -131,9 +138,7 @@ void ArchiveSearchData::addEntry(std::string_view text, bool attachment) {
     }
     if (attachment)
         piece_ += attachmentMark;
-    scratch_.clear();
-    platform::appendWellFormedUtf8(scratch_, text);
-    appendScriptText(piece_, scratch_);
+    appendScriptText(piece_, text, scratch_);
     // An entry without a time leaves a hole in the array; the others count from the one
     // before.
     if (time_) {
