@@ -12,8 +12,6 @@
 
 namespace palvo {
 
-using linearplan::fingerprintOf;
-using linearplan::integerOf;
 using linearplan::isCorrupt;
 
 namespace {
@@ -163,19 +161,23 @@ std::optional<std::string> LinearPlan::patternKeyOf(std::string_view value) {
     return keyOf(value);
 }
 
-bool LinearPlan::countGroupRow(const Selection& row, const std::string& contactKey) {
-    const std::string_view group = row.asTextView("AttachmentGroup");
-    if (group.empty() || (!blobsMatch_ && row.asTextView("GroupType") == "blob"))
+bool LinearPlan::countGroupRow(ValueKind kind, std::string_view group, const Rows& rows,
+                               const std::string& contactKey) {
+    if (group.empty() || (!blobsMatch_ && kind == ValueKind::blob))
         return true;
+    // The rows of a group mostly follow one another: counted on without a look-up.
+    if (lastCounted_.count && lastCounted_.rows == &rows && group == lastCounted_.group) {
+        ++*lastCounted_.count;
+        return true;
+    }
     const std::optional<std::string> key = keyOf(group);
     if (!key)
         return false;
-    // Most rows are of a group already met: looked up without making a key of their own.
-    const std::string& found = groupKey(groupKeyBuffer_, *key, contactKey);
-    if (const auto counted = groupSizes_.find(found); counted != groupSizes_.end())
-        ++counted->second;
-    else
-        groupSizes_.emplace(found, 1);
+    const auto counted = groupSizes_.try_emplace(groupKey(groupKeyBuffer_, *key, contactKey)).first;
+    ++counted->second;
+    lastCounted_.count = &counted->second;
+    lastCounted_.rows = &rows;
+    lastCounted_.group.assign(group);
     return true;
 }
 
@@ -186,39 +188,54 @@ bool LinearPlan::countGroupRow(const Selection& row, const std::string& contactK
 // only the plan of rowids finds the rows by the rowids the pass read (an index look-up may
 // lead to another row of the same rowid unseen).
 LinearPlan::Pass LinearPlan::readRows() {
-    std::string sql = "SELECT rowid AS RowKey, ContactNumber, TimeStampUnixTime, AttachmentGroup, "
-                      "typeof(ContactNumber) AS ContactType, typeof(TimeStampUnixTime) AS "
-                      "StampType, typeof(AttachmentGroup) AS GroupType FROM MessageEntities "
-                      "NOT INDEXED";
+    std::string sql = "SELECT rowid, ContactNumber, TimeStampUnixTime, AttachmentGroup FROM "
+                      "MessageEntities NOT INDEXED";
     if (!byIndex_)
         sql += " ORDER BY TimeStampUnixTime, rowid";
     std::int64_t previous = 0;
     bool any = false;
-    for (Selection row(connection_, sql); !row.eof(); row.next()) {
-        const std::int64_t rowid = integerOf(row.asTextView("RowKey"));
+    lastCounted_ = {};
+    // Each stored contact number's rows, once its key is known: most rows are found by their
+    // number as stored, without making its key again.
+    std::unordered_map<std::string, std::pair<Rows*, const std::string*>, TextHash, std::equal_to<>>
+        rowsByStored;
+    Selection row(connection_, sql);
+    const linearplan::StampColumns stamp(row);
+    const int groupColumn = row.indexOf("AttachmentGroup");
+    for (; !row.eof(); row.next()) {
+        const std::int64_t rowid = row.integerAt(0);
         if (byIndex_ && any && rowid <= previous)
             return Pass::needsPlan;
         previous = rowid;
         any = true;
-        const std::string_view contact = row.asTextView("ContactNumber");
+        ValueKind contactKind = ValueKind::null;
+        const std::string_view contact = stamp.contactOf(row, contactKind);
         if (contact.empty()) // a NULL or empty contact is never asked for
             continue;
-        if (row.asTextView("ContactType") == "blob") {
+        if (contactKind == ValueKind::blob) {
             if (!blobsMatch_)
                 continue;
             if (byIndex_) // a blob equals no text: only the plan of rowids finds it as LIKE does
                 return Pass::needsPlan;
         }
-        const std::optional<std::string> contactKey = keyOf(contact);
-        if (!contactKey)
-            return Pass::unanswerable;
-        Rows& rows = rowsByContact_[*contactKey];
-        if (byIndex_ && std::find(rows.storedNumbers.begin(), rows.storedNumbers.end(), contact) ==
-                            rows.storedNumbers.end())
-            rows.storedNumbers.emplace_back(contact);
+        auto stored = rowsByStored.find(contact);
+        if (stored == rowsByStored.end()) {
+            const std::optional<std::string> contactKey = keyOf(contact);
+            if (!contactKey)
+                return Pass::unanswerable;
+            const auto known = rowsByContact_.try_emplace(*contactKey).first;
+            Rows& rows = known->second;
+            if (byIndex_)
+                rows.storedNumbers.emplace_back(contact);
+            stored =
+                rowsByStored.emplace(std::string(contact), std::make_pair(&rows, &known->first))
+                    .first;
+        }
+        Rows& rows = *stored->second.first;
         rows.rowids.push_back(rowid);
-        rows.fingerprints.push_back(fingerprintOf(row));
-        if (!countGroupRow(row, *contactKey))
+        rows.fingerprints.push_back(stamp.fingerprintOf(row, contactKind, contact));
+        const ValueKind groupKind = row.kindAt(groupColumn);
+        if (!countGroupRow(groupKind, row.textAt(groupColumn), rows, *stored->second.second))
             return Pass::unanswerable;
     }
     return Pass::read;
@@ -254,9 +271,9 @@ bool LinearPlan::lookUpsFindEveryRow(std::int64_t planned) {
         if (snapshot.version() != passVersion_)
             return false;
         const Selection found(connection_,
-                              "SELECT count(*) AS Found FROM temp.PalvoLinearPlan AS Plan CROSS "
+                              "SELECT count(*) FROM temp.PalvoLinearPlan AS Plan CROSS "
                               "JOIN MessageEntities AS Message ON Message.rowid = Plan.RowKey");
-        return integerOf(found.asTextView("Found")) == planned;
+        return found.integerAt(0) == planned;
     } catch (const DatabaseError& error) {
         if (!isCorrupt(error))
             throw;

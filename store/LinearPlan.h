@@ -6,6 +6,7 @@
 #pragma once
 
 #include "store/MessageRows.h"
+#include "store/Selection.h"
 
 #include <cstdint>
 #include <memory>
@@ -67,7 +68,14 @@ private:
     bool readable();
     bool selectsByIndex() const;
     Pass readRows();
-    bool countGroupRow(const Selection& row, const std::string& contactKey);
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    bool countGroupRow(ValueKind kind, std::string_view group, const Rows& rows,
+                       const std::string& contactKey);
     std::string checkedColumns() const;
     void planRows();
     bool lookUpsFindEveryRow(std::int64_t planned);
@@ -97,6 +105,13 @@ private:
     // them.
     std::unordered_map<std::string, std::int64_t> groupSizes_;
     std::string groupKeyBuffer_;
+    // The group the first pass counted last, with the contact whose row it was.
+    struct Counted {
+        std::int64_t* count = nullptr;
+        const Rows* rows = nullptr;
+        std::string group;
+    };
+    Counted lastCounted_;
     // Where the client has written since the first pass, the groups of the contact whose rows
     // were asked for last, counted in their snapshot; countsAnswer_ is false when a group's key
     // was not known for certain.

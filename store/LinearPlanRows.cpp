@@ -19,8 +19,6 @@ bool isCorrupt(const DatabaseError& error) {
 
 } // namespace linearplan
 
-using linearplan::fingerprintOf;
-using linearplan::integerOf;
 using linearplan::isCorrupt;
 
 namespace {
@@ -28,11 +26,8 @@ namespace {
 // What a check reads of each row besides its rowid or position: what its fingerprint is made
 // of, and where the groups are counted, the group.
 const std::string stampColumns =
-    "Message.ContactNumber AS ContactNumber, typeof(Message.ContactNumber) AS ContactType, "
-    "Message.TimeStampUnixTime AS TimeStampUnixTime, typeof(Message.TimeStampUnixTime) AS "
-    "StampType";
-const std::string groupColumns =
-    ", Message.AttachmentGroup AS AttachmentGroup, typeof(Message.AttachmentGroup) AS GroupType";
+    "Message.ContactNumber AS ContactNumber, Message.TimeStampUnixTime AS TimeStampUnixTime";
+const std::string groupColumns = ", Message.AttachmentGroup AS AttachmentGroup";
 
 std::string planRangeSql(const std::string& columns, const char* order) {
     return "SELECT " + columns +
@@ -71,19 +66,26 @@ std::string LinearPlan::checkedColumns() const {
     return countingGroups_ ? stampColumns + groupColumns : stampColumns;
 }
 
-// Reads the rows a statement finds, with the columns of checkedColumns() and a first column Key,
-// and counts their groups as the group selection would where the snapshot needs its own counts. In
-// order of Key: on a damaged table even ORDER BY rowid can follow the cells' order.
+// Reads the rows a statement finds, with a first column, the key (a rowid or a position), and the
+// columns of checkedColumns(), and counts their groups as the group selection would where the
+// snapshot needs its own counts. In order of the key: on a damaged table even ORDER BY rowid can
+// follow the cells' order.
 LinearPlan::Found LinearPlan::check(const std::string& sql, std::vector<std::string> parameters) {
     Found found;
     groupCounts_.clear();
     countsAnswer_ = true;
-    for (Selection row(connection_, sql, std::move(parameters)); !row.eof(); row.next()) {
-        found.emplace_back(integerOf(row.asTextView("Key")), fingerprintOf(row));
+    Selection row(connection_, sql, std::move(parameters));
+    const linearplan::StampColumns stamp(row);
+    const int groupColumn = countingGroups_ ? row.indexOf("AttachmentGroup") : -1;
+    for (; !row.eof(); row.next()) {
+        ValueKind contactKind = ValueKind::null;
+        const std::string_view contact = stamp.contactOf(row, contactKind);
+        found.emplace_back(row.integerAt(0), stamp.fingerprintOf(row, contactKind, contact));
         if (!countingGroups_)
             continue;
-        const std::string_view group = row.asTextView("AttachmentGroup");
-        if (group.empty() || (!blobsMatch_ && row.asTextView("GroupType") == "blob"))
+        const ValueKind groupKind = row.kindAt(groupColumn);
+        const std::string_view group = row.textAt(groupColumn);
+        if (group.empty() || (!blobsMatch_ && groupKind == ValueKind::blob))
             continue;
         if (const std::optional<std::string> key = patternKeyOf(group))
             ++groupCounts_[*key];
@@ -121,7 +123,7 @@ LinearPlan::Found LinearPlan::firstPassByRowid(const Rows& rows) const {
                        "ORDER BY Position",
                        rangeOf(rows.first, rows.last));
          !row.eof() && i < rows.fingerprints.size(); row.next())
-        expected.emplace_back(integerOf(row.asTextView("RowKey")), rows.fingerprints[i++]);
+        expected.emplace_back(row.integerAt(0), rows.fingerprints[i++]);
     std::sort(expected.begin(), expected.end());
     return expected;
 }

@@ -1,6 +1,5 @@
 #include "store/Selection.h"
 
-#include "platform/AsciiCase.h"
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 
@@ -12,16 +11,6 @@ namespace {
 
 const char* const closedDataset = "Cannot perform this operation on a closed dataset";
 
-// Compares a name with one already folded.
-bool equalsFolded(std::string_view name, std::string_view folded) {
-    if (name.size() != folded.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (foldedAscii(name[i]) != folded[i])
-            return false;
-    return true;
-}
-
 } // namespace
 
 Selection::Selection(Connection& connection, std::string sql, std::vector<std::string> parameters)
@@ -29,7 +18,7 @@ Selection::Selection(Connection& connection, std::string sql, std::vector<std::s
     statement_ = prepare(sql_);
     const int count = sqlite3_column_count(statement_.get());
     for (int i = 0; i < count; ++i)
-        columns_.push_back(foldedAscii(std::string_view(sqlite3_column_name(statement_.get(), i))));
+        columns_.add(sqlite3_column_name(statement_.get(), i));
     eof_ = false;
     step();
     // Registered only once fully constructed: a throwing constructor runs no destructor.
@@ -68,17 +57,32 @@ sqlite3_stmt* Selection::openStatement() const {
     return statement_.get();
 }
 
-int Selection::columnIndex(std::string_view column) const {
-    // A handful of columns: a scan is quicker than hashing, and it allocates nothing.
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (equalsFolded(column, columns_[i]))
-            return static_cast<int>(i);
-    throw DatabaseError("Field '" + std::string(column) + "' not found");
+std::string_view Selection::asTextView(std::string_view column) const {
+    openStatement();
+    return textAt(columns_.indexOf(column));
 }
 
-std::string_view Selection::asTextView(std::string_view column) const {
+int Selection::indexOf(std::string_view column) const {
+    openStatement();
+    return columns_.indexOf(column);
+}
+
+ValueKind Selection::kindAt(int index) const {
     sqlite3_stmt* statement = openStatement();
-    const int index = columnIndex(column);
+    if (eof_)
+        return ValueKind::null;
+    return static_cast<ValueKind>(sqlite3_column_type(statement, index));
+}
+
+std::int64_t Selection::integerAt(int index) const {
+    sqlite3_stmt* statement = openStatement();
+    if (eof_)
+        return 0;
+    return sqlite3_column_int64(statement, index);
+}
+
+std::string_view Selection::textAt(int index) const {
+    sqlite3_stmt* statement = openStatement();
     if (eof_)
         return {};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
@@ -89,7 +93,7 @@ std::string_view Selection::asTextView(std::string_view column) const {
 
 std::int32_t Selection::asInteger(std::string_view column) const {
     sqlite3_stmt* statement = openStatement();
-    const int index = columnIndex(column);
+    const int index = columns_.indexOf(column);
     if (eof_)
         return 0;
     const auto value = static_cast<std::uint64_t>(sqlite3_column_int64(statement, index));

@@ -2,6 +2,7 @@
 // read by name without regard to ASCII case.
 #pragma once
 
+#include "store/ColumnNames.h"
 #include "store/ColumnReader.h"
 #include "store/Statement.h"
 
@@ -13,6 +14,9 @@
 namespace palvo {
 
 class Connection;
+
+// The kinds of value the engine stores, by its own numbers.
+enum class ValueKind { integer = 1, real = 2, text = 3, blob = 4, null = 5 };
 
 class Selection : public ColumnReader {
 public:
@@ -28,6 +32,14 @@ public:
     std::string_view asTextView(std::string_view column) const override;
     std::int32_t asInteger(std::string_view column) const override;
 
+    // The same by the column's place, found once with indexOf(), for reads of many rows. A
+    // value's kind must be read before its text: reading it as text may convert it.
+    int indexOf(std::string_view column) const;
+    ValueKind kindAt(int index) const;
+    std::string_view textAt(int index) const;
+    std::int64_t integerAt(int index) const;
+    const ColumnNames& columns() const noexcept { return columns_; }
+
     // The number of all rows the statement yields, whatever the current position.
     std::int64_t rowCount() const;
 
@@ -38,7 +50,6 @@ private:
 
     Statement prepare(const std::string& sql) const;
     void step();
-    int columnIndex(std::string_view column) const;
     sqlite3_stmt* openStatement() const;
     void release() noexcept;
 
@@ -46,7 +57,7 @@ private:
     std::string sql_;
     std::vector<std::string> parameters_;
     Statement statement_;
-    std::vector<std::string> columns_; // names with ASCII letters folded, in column order
+    ColumnNames columns_;
     bool eof_ = true;
 };
 

@@ -1,0 +1,26 @@
+// The column names of a statement, found by name without regard to ASCII case, as the store's
+// columns are read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace palvo {
+
+class ColumnNames {
+public:
+    void add(std::string_view name);
+
+    // The column's place; raises the store's error that names it when there is none.
+    int indexOf(std::string_view column) const;
+    // The same without the error: -1 when there is none.
+    int find(std::string_view column) const noexcept;
+
+    std::size_t size() const noexcept { return folded_.size(); }
+
+private:
+    std::vector<std::string> folded_; // in column order
+};
+
+} // namespace palvo
