@@ -6,8 +6,10 @@
 #include "platform/FileSystem.h"
 #include "store/DatabaseError.h"
 #include "store/MessageStore.h"
+#include "store/RowFeed.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,14 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     if (!conversations.rows.empty())
         rows = settings.rowsOf ? settings.rowsOf(connection)
                                : messageRowsOf(connection, MessagePlan::linear);
+    std::vector<std::string> exported;
+    for (const ConversationRow& conversation : conversations.rows)
+        if (edition.exports(conversation.contactNumber))
+            exported.push_back(conversation.contactNumber);
+    // From here on only the feed's thread reads the store, while this one builds the pages.
+    std::optional<RowFeed> feed;
+    if (rows)
+        feed.emplace(*rows, std::move(exported));
     // One opening of the Downloaded folder for each thread that tests in it.
     platform::DownloadedFolder downloaded(settings.dbPath);
     platform::DownloadedFolder downloadedForTester(settings.dbPath);
@@ -90,8 +100,8 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
     AttachmentBatches batches(testIn(downloaded), testIn(downloadedForTester));
     MessageBlocks blocks(
         edition.markup(), counters,
-        [&rows](std::string_view group, std::string_view contact) {
-            return rows->groupSize(group, contact);
+        [&feed](std::string_view group, std::string_view contact) {
+            return feed->groupSize(group, contact);
         },
         testIn(downloaded), settings.observer);
     blocks.keepBlocks(edition.blockChoice());
@@ -104,8 +114,7 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
                                                    conversation.organization),
                                       conversation.contactNumber);
             ++counters.countConv;
-            AddMessageBlocks(blocks, *rows, conversation.contactNumber, settings.progress,
-                             edition.lines());
+            AddMessageBlocks(blocks, *feed, settings.progress, edition.lines());
             edition.endConversation();
         }
         settings.progress(ExportStep::conversation);

@@ -6,8 +6,7 @@
 #include "export/ExportStep.h"
 #include "export/TimeStamp.h"
 #include "store/ColumnReader.h"
-#include "store/MessageRows.h"
-#include "store/Selection.h"
+#include "store/RowFeed.h"
 
 namespace palvo {
 
@@ -180,12 +179,12 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     }
 }
 
-void AddMessageBlocks(MessageBlocks& blocks, MessageRows& rows, const std::string& contactNumber,
+void AddMessageBlocks(MessageBlocks& blocks, RowFeed& feed,
                       const std::function<void(ExportStep)>& progress, PageLines& pageLines) {
-    const std::unique_ptr<Selection> messages = rows.messagesOf(contactNumber);
+    feed.beginConversation();
     try {
-        for (; messages && !messages->eof(); messages->next()) {
-            blocks.appendRow(*messages, pageLines);
+        while (const ColumnReader* row = feed.nextRow()) {
+            blocks.appendRow(*row, pageLines);
             blocks.rowDone(progress);
         }
     } catch (...) {

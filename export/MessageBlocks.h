@@ -17,7 +17,7 @@ namespace palvo {
 class BlockMarkup;
 class ColumnReader;
 class ExportObserver;
-class MessageRows;
+class RowFeed;
 enum class ExportStep;
 
 // The number of a contact's rows in an attachment group.
@@ -93,8 +93,9 @@ private:
     std::size_t count_ = 0;
 };
 
-// Appends the message blocks of one contact to the page, reporting progress after every row.
-void AddMessageBlocks(MessageBlocks& blocks, MessageRows& rows, const std::string& contactNumber,
+// Appends the message blocks of the feed's next conversation to the page, reporting progress
+// after every row.
+void AddMessageBlocks(MessageBlocks& blocks, RowFeed& feed,
                       const std::function<void(ExportStep)>& progress, PageLines& pageLines);
 
 } // namespace palvo

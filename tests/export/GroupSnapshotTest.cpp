@@ -28,7 +28,7 @@ const char* const rows =
 
 struct ChangeCase {
     const char* name;
-    const char* change; // committed by the client once the first page is written
+    const char* change; // committed by the client before the rows of contact 2 are read
     bool byIndex;       // whether the client's index serves the run
     bool pageShowsIt;   // the page is the store's after the change, else before it
 };
@@ -62,12 +62,11 @@ TEST_P(GroupChangedDuringRun, pageIsTheStoresAsOfOneMoment) {
     bool changed = false;
     test::TempFolder output;
     ExportSettings settings{test::utf8(store.folder.path()), test::utf8(output.path()),
-                            test::fixedClock(), [&](ExportStep step) {
-                                if (step == ExportStep::conversation && !changed) {
-                                    client.run(c.change);
-                                    changed = true;
-                                }
-                            }};
+                            test::fixedClock()};
+    test::changeBeforeRowsOf(settings, "2", [&] {
+        client.run(c.change);
+        changed = true;
+    });
     ExportCounters counters;
     exportConversations(store.connection, settings, counters);
 

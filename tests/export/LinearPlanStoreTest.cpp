@@ -155,10 +155,10 @@ std::vector<std::string> paragraphs(const std::string& page) {
 
 class ClientWritingDuringRun : public ::testing::TestWithParam<bool> {};
 
-// Between two pages the run holds no lock, so a client in rollback-journal mode commits at once.
-// A conversation whose rows changed since the run began is read as it is when its page is
-// made: a row deleted or moved away is left out, a row added is there; nothing fails.
-TEST_P(ClientWritingDuringRun, commitsBetweenPages_andPagesHoldTheRowsAsTheyAreThen) {
+// Between two conversations the run holds no lock, so a client in rollback-journal mode commits
+// at once. A conversation whose rows changed since the run began is read as it is when its rows
+// are read: a row deleted or moved away is left out, a row added is there; nothing fails.
+TEST_P(ClientWritingDuringRun, commitsBetweenConversations_andPagesHoldTheRowsAsTheyAreThen) {
     const bool withIndex = GetParam();
     test::StoreFolder store(std::string(withIndex ? "" : "DROP INDEX MessageEntities_Contact;") +
                             "INSERT INTO ConversationEntities (ContactNumber) VALUES ('1'), ('2'), "
@@ -169,9 +169,10 @@ TEST_P(ClientWritingDuringRun, commitsBetweenPages_andPagesHoldTheRowsAsTheyAreT
                             "'fem');");
     test::FixtureStore client(store.folder.path() / "PalvoKVX.db");
     std::string clientError = "<not run>";
-    const auto write = [&](ExportStep step) {
-        if (step != ExportStep::conversation || clientError != "<not run>")
-            return;
+    test::TempFolder output;
+    ExportSettings settings{store.folder.path().string(), output.path().string(),
+                            test::fixedClock()};
+    test::changeBeforeRowsOf(settings, "2", [&] {
         try {
             client.run("DELETE FROM MessageEntities WHERE Id = 2;"
                        "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
@@ -182,10 +183,7 @@ TEST_P(ClientWritingDuringRun, commitsBetweenPages_andPagesHoldTheRowsAsTheyAreT
         } catch (const std::runtime_error& error) {
             clientError = error.what();
         }
-    };
-    test::TempFolder output;
-    ExportSettings settings{store.folder.path().string(), output.path().string(),
-                            test::fixedClock(), write};
+    });
     ExportCounters counters;
     exportConversations(store.connection, settings, counters);
 

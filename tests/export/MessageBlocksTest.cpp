@@ -10,6 +10,7 @@
 #include "store/ColumnReader.h"
 #include "store/DatabaseError.h"
 #include "store/MessageRows.h"
+#include "store/RowFeed.h"
 #include "tests/export/ExportFixture.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/Href.h"
@@ -462,8 +463,10 @@ struct StoreRun {
 
     PageLines conversation(const std::string& number) {
         PageLines lines;
+        RowFeed rowFeed(*messageRows, {number});
+        feed = &rowFeed;
         AddMessageBlocks(
-            blocks, *messageRows, number, [this](ExportStep) { ++refreshes; }, lines);
+            blocks, rowFeed, [this](ExportStep) { ++refreshes; }, lines);
         return lines;
     }
 
@@ -472,9 +475,10 @@ struct StoreRun {
     ClassicMarkup markup{test::utf8(store.folder.path()), clock};
     ExportCounters counters;
     std::unique_ptr<MessageRows> messageRows = messageRowsOf(store.connection, MessagePlan::linear);
+    RowFeed* feed = nullptr; // the conversation's
     MessageBlocks blocks{markup, counters,
                          [this](std::string_view group, std::string_view number) {
-                             return messageRows->groupSize(group, number);
+                             return feed->groupSize(group, number);
                          },
                          [this](std::string_view serverId, std::string_view fileName) {
                              return platform::fileExists(platform::attachmentPath(

@@ -7,11 +7,14 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "store/MessageRows.h"
+#include "store/Selection.h"
 #include "tests/export/ExportFixture.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace palvo::test {
@@ -33,6 +36,39 @@ inline void plainWay(ExportSettings& settings) {
     settings.attachmentTest = [dbPath = settings.dbPath](std::string_view serverId,
                                                          std::string_view fileName) {
         return platform::fileExists(platform::attachmentPath(dbPath, serverId, fileName));
+    };
+}
+
+// The linear plan's rows, with a client's change committed just before one contact's rows are
+// asked for: after the first pass, and before that conversation's snapshot begins, on whichever
+// thread reads the rows.
+class ChangedBeforeRows : public MessageRows {
+public:
+    ChangedBeforeRows(Connection& connection, std::string contactNumber,
+                      std::function<void()> change)
+        : rows_(messageRowsOf(connection, MessagePlan::linear)),
+          contactNumber_(std::move(contactNumber)), change_(std::move(change)) {}
+
+    std::unique_ptr<Selection> messagesOf(const std::string& contactNumber) override {
+        if (contactNumber == contactNumber_ && change_)
+            std::exchange(change_, {})();
+        return rows_->messagesOf(contactNumber);
+    }
+    std::int64_t groupSize(std::string_view attachmentGroup,
+                           std::string_view contactNumber) override {
+        return rows_->groupSize(attachmentGroup, contactNumber);
+    }
+
+private:
+    std::unique_ptr<MessageRows> rows_;
+    std::string contactNumber_;
+    std::function<void()> change_;
+};
+
+inline void changeBeforeRowsOf(ExportSettings& settings, const std::string& contactNumber,
+                               std::function<void()> change) {
+    settings.rowsOf = [contactNumber, change](Connection& connection) {
+        return std::make_unique<ChangedBeforeRows>(connection, contactNumber, change);
     };
 }
 

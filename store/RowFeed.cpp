@@ -1,0 +1,200 @@
+#include "store/RowFeed.h"
+
+#include "platform/Error.h"
+#include "store/MessageRows.h"
+#include "store/Selection.h"
+
+#include <memory>
+#include <utility>
+
+namespace palvo {
+
+namespace {
+
+// The batches held at once, and when one is full: a few hundred kilobytes each, so that memory
+// stays flat on any store while the hand-overs stay few.
+constexpr std::size_t batchCount = 8;
+constexpr std::size_t batchEntries = 1024;
+constexpr std::size_t batchText = 256 * 1024;
+
+// Ends the reading thread's work where it is, once the run is gone.
+struct Stopped {};
+
+} // namespace
+
+std::string_view RowFeed::Row::asTextView(std::string_view column) const {
+    return textAt(names->indexOf(column));
+}
+
+std::int32_t RowFeed::Row::asInteger(std::string_view column) const {
+    const auto value = static_cast<std::uint64_t>(values[names->indexOf(column)].integer);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
+RowFeed::RowFeed(MessageRows& rows, std::vector<std::string> contactNumbers)
+    : rows_(rows), contactNumbers_(std::move(contactNumbers)), batches_(batchCount) {
+    reader_ = std::thread([this] { read(); });
+}
+
+RowFeed::~RowFeed() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    releasedOne_.notify_one();
+    reader_.join();
+}
+
+void RowFeed::read() {
+    try {
+        for (const std::string& contactNumber : contactNumbers_)
+            readConversation(contactNumber);
+    } catch (const Stopped&) {
+        return;
+    } catch (...) {
+        add(Entry::Kind::failure).failure = std::current_exception();
+    }
+    handOver(false);
+}
+
+void RowFeed::readConversation(const std::string& contactNumber) {
+    // The selection, and with it the conversation's snapshot, ends once its rows are read.
+    const std::unique_ptr<Selection> rows = rows_.messagesOf(contactNumber);
+    Batch& batch = batches_[filling_ % batchCount];
+    Entry& begin = add(Entry::Kind::begin);
+    begin.hasRows = rows != nullptr;
+    if (rows) {
+        begin.first = batch.names.size();
+        batch.names.push_back(rows->columns());
+        groupColumn_ = rows->columns().find("AttachmentGroup");
+        contactColumn_ = rows->columns().find("ContactNumber");
+        for (; !rows->eof(); rows->next()) {
+            addRow(*rows);
+            handOverIfFull();
+        }
+    }
+    add(Entry::Kind::end);
+    handOverIfFull();
+}
+
+void RowFeed::addRow(const Selection& row) {
+    Batch& batch = batches_[filling_ % batchCount];
+    Entry& entry = add(Entry::Kind::row);
+    entry.first = batch.values.size();
+    const auto count = static_cast<int>(row.columns().size());
+    for (int i = 0; i < count; ++i) {
+        const std::string_view text = row.textAt(i);
+        Value& value = batch.values.emplace_back();
+        value.offset = batch.text.size();
+        value.size = text.size();
+        batch.text.append(text);
+        value.integer = row.integerAt(i);
+    }
+    // A row whose group or contact column is missing fails on the run's side before its
+    // group's size is asked for.
+    if (groupColumn_ < 0 || contactColumn_ < 0)
+        return;
+    const std::string_view group = row.textAt(groupColumn_);
+    if (group.empty())
+        return;
+    try {
+        entry.groupSize = rows_.groupSize(group, row.textAt(contactColumn_));
+    } catch (...) {
+        // The run ends at this row's look-up: nothing after it is read.
+        entry.failure = std::current_exception();
+        throw;
+    }
+}
+
+RowFeed::Entry& RowFeed::add(Entry::Kind kind) {
+    Entry& entry = batches_[filling_ % batchCount].entries.emplace_back();
+    entry.kind = kind;
+    return entry;
+}
+
+void RowFeed::handOverIfFull() {
+    const Batch& batch = batches_[filling_ % batchCount];
+    if (batch.entries.size() >= batchEntries || batch.text.size() >= batchText)
+        handOver(true);
+    if (stopping_)
+        throw Stopped{};
+}
+
+// Hands the batch being filled over to the run and, if more follows, begins the next once the
+// run is done with the one it was last used for.
+void RowFeed::handOver(bool more) {
+    {
+        const std::lock_guard lock(mutex_);
+        handedOver_ = ++filling_;
+        finished_ = !more;
+    }
+    handedOverOne_.notify_one();
+    if (!more)
+        return;
+    {
+        std::unique_lock lock(mutex_);
+        releasedOne_.wait(lock, [this] { return stopping_ || filling_ - released_ < batchCount; });
+    }
+    Batch& batch = batches_[filling_ % batchCount];
+    batch.entries.clear();
+    batch.values.clear();
+    batch.text.clear();
+    batch.names.clear();
+}
+
+const RowFeed::Entry& RowFeed::nextEntry() {
+    while (!current_ || next_ == current_->entries.size()) {
+        std::unique_lock lock(mutex_);
+        if (current_) {
+            released_ = reading_;
+            current_ = nullptr;
+            lock.unlock();
+            releasedOne_.notify_one();
+            lock.lock();
+        }
+        handedOverOne_.wait(lock, [this] { return handedOver_ > reading_ || finished_; });
+        if (handedOver_ == reading_)
+            throw Error("The run asked for more rows than the store was asked for");
+        current_ = &batches_[reading_++ % batchCount];
+        next_ = 0;
+    }
+    rowEntry_ = nullptr;
+    return current_->entries[next_++];
+}
+
+void RowFeed::beginConversation() {
+    const Entry& entry = nextEntry();
+    if (entry.kind == Entry::Kind::failure)
+        std::rethrow_exception(entry.failure);
+    if (!entry.hasRows)
+        return;
+    names_ = std::move(current_->names[entry.first]);
+    rowGroupColumn_ = names_.find("AttachmentGroup");
+    rowContactColumn_ = names_.find("ContactNumber");
+}
+
+const ColumnReader* RowFeed::nextRow() {
+    const Entry& entry = nextEntry();
+    if (entry.kind == Entry::Kind::failure)
+        std::rethrow_exception(entry.failure);
+    if (entry.kind != Entry::Kind::row)
+        return nullptr;
+    rowEntry_ = &entry;
+    row_.names = &names_;
+    row_.values = &current_->values[entry.first];
+    row_.text = current_->text.data();
+    return &row_;
+}
+
+std::int64_t RowFeed::groupSize(std::string_view attachmentGroup,
+                                std::string_view contactNumber) const {
+    if (!rowEntry_ || rowGroupColumn_ < 0 || rowContactColumn_ < 0 ||
+        row_.textAt(rowGroupColumn_) != attachmentGroup ||
+        row_.textAt(rowContactColumn_) != contactNumber)
+        throw Error("A group's size was asked for another row than the current one");
+    if (rowEntry_->failure)
+        std::rethrow_exception(rowEntry_->failure);
+    return rowEntry_->groupSize;
+}
+
+} // namespace palvo
