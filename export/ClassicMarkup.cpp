@@ -42,13 +42,13 @@ void appendOnServer(std::string& line, std::string_view fileName) {
 } // namespace
 
 ClassicMarkup::ClassicMarkup(std::string dbPath, const Clock& clock, ExportObserver* observer)
-    : dbPath_(std::move(dbPath)), clock_(clock), observer_(observer) {
+    : dbPath_(std::move(dbPath)), blockTimes_(clock), observer_(observer) {
 }
 
 void ClassicMarkup::openBlock(PageLines& lines, std::int32_t direction, std::int64_t milliseconds) {
     const std::tm time = utcTimeOf(milliseconds);
     std::string& line = lines.add(openingTag(direction));
-    clock_.appendDateAndTime(line, time);
+    blockTimes_.append(line, time);
     line += "<br>";
 }
 

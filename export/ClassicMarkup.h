@@ -38,7 +38,7 @@ private:
     };
 
     std::string dbPath_;
-    const Clock& clock_;
+    DatesAndTimes blockTimes_;
     ExportObserver* observer_;
     std::vector<LinkLine> linkLines_; // since the lines were last settled
 };

@@ -23,4 +23,29 @@ struct Clock {
     }
 };
 
+// The same for calendar times one after another, each day's date made once: the regional
+// formats are the C library's or the system's, and dear to apply.
+class DatesAndTimes {
+public:
+    explicit DatesAndTimes(const Clock& clock) : clock_(clock) {}
+
+    void append(std::string& line, const std::tm& time) {
+        if (!dated_ || time.tm_mday != day_.tm_mday || time.tm_mon != day_.tm_mon ||
+            time.tm_year != day_.tm_year) {
+            date_ = clock_.shortDate(time);
+            day_ = time;
+            dated_ = true;
+        }
+        line += date_;
+        line += ' ';
+        line += clock_.longTime(time);
+    }
+
+private:
+    const Clock& clock_;
+    bool dated_ = false;
+    std::tm day_{};
+    std::string date_;
+};
+
 } // namespace palvo

@@ -3,6 +3,8 @@
 #include "platform/AsciiCase.h"
 #include "store/DatabaseError.h"
 
+#include <cstdint>
+
 namespace palvo {
 
 namespace {
@@ -23,12 +25,23 @@ void ColumnNames::add(std::string_view name) {
     folded_.push_back(foldedAscii(name));
 }
 
-int ColumnNames::find(std::string_view column) const noexcept {
+int ColumnNames::scan(std::string_view column) const noexcept {
     // A handful of columns: a scan is quicker than hashing, and it allocates nothing.
     for (std::size_t i = 0; i < folded_.size(); ++i)
         if (equalsFolded(column, folded_[i]))
             return static_cast<int>(i);
     return -1;
+}
+
+int ColumnNames::find(std::string_view column) const {
+    Asked& asked = asked_[(reinterpret_cast<std::uintptr_t>(column.data()) >> 3) % asked_.size()];
+    if (asked.data == column.data() && asked.spelled == column)
+        return asked.index;
+    asked.data = nullptr;
+    asked.spelled.assign(column);
+    asked.index = scan(column);
+    asked.data = column.data();
+    return asked.index;
 }
 
 int ColumnNames::indexOf(std::string_view column) const {

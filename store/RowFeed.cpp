@@ -4,6 +4,7 @@
 #include "store/MessageRows.h"
 #include "store/Selection.h"
 
+#include <charconv>
 #include <memory>
 #include <utility>
 
@@ -16,6 +17,17 @@ namespace {
 constexpr std::size_t batchCount = 8;
 constexpr std::size_t batchEntries = 1024;
 constexpr std::size_t batchText = 256 * 1024;
+
+// Whether the engine may read a text as a number other than 0: only one that begins, after white
+// space, with a sign or a digit.
+bool mayReadAsNumber(std::string_view text) {
+    for (const char c : text) {
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        return c == '+' || c == '-' || (c >= '0' && c <= '9');
+    }
+    return false;
+}
 
 // Ends the reading thread's work where it is, once the run is gone.
 struct Stopped {};
@@ -83,12 +95,22 @@ void RowFeed::addRow(const Selection& row) {
     entry.first = batch.values.size();
     const auto count = static_cast<int>(row.columns().size());
     for (int i = 0; i < count; ++i) {
-        const std::string_view text = row.textAt(i);
         Value& value = batch.values.emplace_back();
         value.offset = batch.text.size();
-        value.size = text.size();
-        batch.text.append(text);
-        value.integer = row.integerAt(i);
+        const ValueKind kind = row.kindAt(i);
+        if (kind == ValueKind::integer) {
+            // Its digits made here, as the engine makes them, without converting the value.
+            value.integer = row.integerAt(i);
+            char digits[24];
+            const auto made = std::to_chars(digits, digits + sizeof digits, value.integer);
+            batch.text.append(digits, made.ptr);
+        } else {
+            const std::string_view text = row.textAt(i);
+            batch.text.append(text);
+            if (kind == ValueKind::real || mayReadAsNumber(text))
+                value.integer = row.integerAt(i);
+        }
+        value.size = batch.text.size() - value.offset;
     }
     // A row whose group or contact column is missing fails on the run's side before its
     // group's size is asked for.
