@@ -24,6 +24,9 @@ constexpr std::int64_t mappedBytes = std::int64_t{1} << 40;
 // longer pause would mostly miss them.
 constexpr int pauseMs = 1;
 
+// The statements kept for selections to come: those of a conversation's checks and rows.
+constexpr std::size_t keptLimit = 16;
+
 } // namespace
 
 void Connection::Closer::operator()(sqlite3* handle) const noexcept {
@@ -121,7 +124,34 @@ void Connection::close() noexcept {
     for (Selection* selection : selections_)
         selection->release();
     selections_.clear();
+    kept_.clear();
     handle_.reset();
+}
+
+Statement Connection::statementFor(const std::string& sql) {
+    for (auto kept = kept_.rbegin(); kept != kept_.rend(); ++kept) {
+        if (kept->first != sql)
+            continue;
+        Statement statement = std::move(kept->second);
+        kept_.erase(std::next(kept).base());
+        return statement;
+    }
+    return Statement(handle(), sql);
+}
+
+void Connection::keep(std::string sql, Statement statement) noexcept {
+    if (!handle_ || !statement)
+        return;
+    // Reset and unbound, it holds no lock and points to no value of the selection gone.
+    statement.reset();
+    statement.clearBindings();
+    try {
+        if (kept_.size() == keptLimit)
+            kept_.erase(kept_.begin());
+        kept_.emplace_back(std::move(sql), std::move(statement));
+    } catch (...) {
+        // Not kept: the next selection prepares its own.
+    }
 }
 
 sqlite3* Connection::handle() const {

@@ -2,11 +2,14 @@
 // and holds no lock while no selection is open.
 #pragma once
 
+#include "store/Statement.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -60,6 +63,11 @@ private:
     sqlite3* handle() const;
     void attach(Selection* selection);
     void detach(Selection* selection) noexcept;
+    // A statement of this SQL prepared before and kept, or a new one; its values unbound.
+    Statement statementFor(const std::string& sql);
+    // Keeps the statement of a selection that ended for the next one of the same SQL: the run
+    // selects a conversation's rows with the same few statements thousands of times.
+    void keep(std::string sql, Statement statement) noexcept;
 
     static int waitForLock(void* connection, int attempts) noexcept;
 
@@ -68,6 +76,7 @@ private:
     };
     std::unique_ptr<sqlite3, Closer> handle_;
     std::vector<Selection*> selections_;
+    std::vector<std::pair<std::string, Statement>> kept_; // the last kept at the end
     std::chrono::milliseconds lockWait_ = defaultLockWait;
     std::chrono::steady_clock::time_point waitBegan_;
     std::atomic<bool> stopped_{false};

@@ -15,7 +15,8 @@ const char* const closedDataset = "Cannot perform this operation on a closed dat
 
 Selection::Selection(Connection& connection, std::string sql, std::vector<std::string> parameters)
     : connection_(&connection), sql_(std::move(sql)), parameters_(std::move(parameters)) {
-    statement_ = prepare(sql_);
+    statement_ = connection_->statementFor(sql_);
+    bind(statement_);
     const int count = sqlite3_column_count(statement_.get());
     for (int i = 0; i < count; ++i)
         columns_.add(sqlite3_column_name(statement_.get(), i));
@@ -29,12 +30,10 @@ Selection::~Selection() {
     close();
 }
 
-Statement Selection::prepare(const std::string& sql) const {
-    Statement statement(connection_->handle(), sql);
+void Selection::bind(Statement& statement) const {
     int index = 1;
     for (const std::string& value : parameters_)
         statement.bindText(index++, value);
-    return statement;
 }
 
 void Selection::step() {
@@ -102,7 +101,8 @@ std::int32_t Selection::asInteger(std::string_view column) const {
 
 std::int64_t Selection::rowCount() const {
     openStatement();
-    Statement counter = prepare("SELECT count(*) FROM (" + sql_ + ")");
+    Statement counter(connection_->handle(), "SELECT count(*) FROM (" + sql_ + ")");
+    bind(counter);
     counter.step();
     return sqlite3_column_int64(counter.get(), 0);
 }
@@ -114,8 +114,10 @@ void Selection::release() noexcept {
 }
 
 void Selection::close() noexcept {
-    if (connection_)
+    if (connection_) {
         connection_->detach(this);
+        connection_->keep(std::move(sql_), std::move(statement_));
+    }
     release();
 }
 

@@ -48,7 +48,7 @@ public:
 private:
     friend class Connection;
 
-    Statement prepare(const std::string& sql) const;
+    void bind(Statement& statement) const;
     void step();
     sqlite3_stmt* openStatement() const;
     void release() noexcept;

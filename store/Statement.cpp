@@ -34,6 +34,10 @@ void Statement::bindNull(int index) {
         raise();
 }
 
+void Statement::clearBindings() noexcept {
+    sqlite3_clear_bindings(get());
+}
+
 bool Statement::step() {
     const int result = sqlite3_step(get());
     if (result == SQLITE_ROW)

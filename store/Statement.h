@@ -25,6 +25,7 @@ public:
     void bindText(int index, std::string_view value);
     void bindInteger(int index, std::int64_t value);
     void bindNull(int index);
+    void clearBindings() noexcept;
 
     // True while the statement yields rows, false once it is done.
     bool step();
