@@ -44,16 +44,13 @@ std::int32_t RowFeed::Row::asInteger(std::string_view column) const {
 }
 
 RowFeed::RowFeed(MessageRows& rows, std::vector<std::string> contactNumbers)
-    : rows_(rows), contactNumbers_(std::move(contactNumbers)), batches_(batchCount) {
+    : rows_(rows), contactNumbers_(std::move(contactNumbers)), batches_(batchCount),
+      filling_(&batches_.filling()) {
     reader_ = std::thread([this] { read(); });
 }
 
 RowFeed::~RowFeed() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    releasedOne_.notify_one();
+    batches_.close();
     reader_.join();
 }
 
@@ -72,7 +69,7 @@ void RowFeed::read() {
 void RowFeed::readConversation(const std::string& contactNumber) {
     // The selection, and with it the conversation's snapshot, ends once its rows are read.
     const std::unique_ptr<Selection> rows = rows_.messagesOf(contactNumber);
-    Batch& batch = batches_[filling_ % batchCount];
+    Batch& batch = *filling_;
     Entry& begin = add(Entry::Kind::begin);
     begin.hasRows = rows != nullptr;
     if (rows) {
@@ -90,7 +87,7 @@ void RowFeed::readConversation(const std::string& contactNumber) {
 }
 
 void RowFeed::addRow(const Selection& row) {
-    Batch& batch = batches_[filling_ % batchCount];
+    Batch& batch = *filling_;
     Entry& entry = add(Entry::Kind::row);
     entry.first = batch.values.size();
     const auto count = static_cast<int>(row.columns().size());
@@ -129,55 +126,35 @@ void RowFeed::addRow(const Selection& row) {
 }
 
 RowFeed::Entry& RowFeed::add(Entry::Kind kind) {
-    Entry& entry = batches_[filling_ % batchCount].entries.emplace_back();
+    Entry& entry = filling_->entries.emplace_back();
     entry.kind = kind;
     return entry;
 }
 
 void RowFeed::handOverIfFull() {
-    const Batch& batch = batches_[filling_ % batchCount];
-    if (batch.entries.size() >= batchEntries || batch.text.size() >= batchText)
+    if (filling_->entries.size() >= batchEntries || filling_->text.size() >= batchText)
         handOver(true);
-    if (stopping_)
+    if (batches_.closed())
         throw Stopped{};
 }
 
 // Hands the batch being filled over to the run and, if more follows, begins the next once the
 // run is done with the one it was last used for.
 void RowFeed::handOver(bool more) {
-    {
-        const std::lock_guard lock(mutex_);
-        handedOver_ = ++filling_;
-        finished_ = !more;
-    }
-    handedOverOne_.notify_one();
-    if (!more)
+    filling_ = batches_.handOver(!more);
+    if (!filling_)
         return;
-    {
-        std::unique_lock lock(mutex_);
-        releasedOne_.wait(lock, [this] { return stopping_ || filling_ - released_ < batchCount; });
-    }
-    Batch& batch = batches_[filling_ % batchCount];
-    batch.entries.clear();
-    batch.values.clear();
-    batch.text.clear();
-    batch.names.clear();
+    filling_->entries.clear();
+    filling_->values.clear();
+    filling_->text.clear();
+    filling_->names.clear();
 }
 
 const RowFeed::Entry& RowFeed::nextEntry() {
     while (!current_ || next_ == current_->entries.size()) {
-        std::unique_lock lock(mutex_);
-        if (current_) {
-            released_ = reading_;
-            current_ = nullptr;
-            lock.unlock();
-            releasedOne_.notify_one();
-            lock.lock();
-        }
-        handedOverOne_.wait(lock, [this] { return handedOver_ > reading_ || finished_; });
-        if (handedOver_ == reading_)
+        current_ = batches_.take();
+        if (!current_)
             throw Error("The run asked for more rows than the store was asked for");
-        current_ = &batches_[reading_++ % batchCount];
         next_ = 0;
     }
     rowEntry_ = nullptr;

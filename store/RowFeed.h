@@ -4,14 +4,12 @@
 // reach the run in the order and at the place it would have met them reading the store itself.
 #pragma once
 
+#include "store/BatchRing.h"
 #include "store/ColumnNames.h"
 #include "store/ColumnReader.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -88,14 +86,13 @@ private:
 
     MessageRows& rows_;
     const std::vector<std::string> contactNumbers_;
-    std::vector<Batch> batches_;
+    BatchRing<Batch> batches_;
     // The reading thread's own: the batch it fills, and where the conversation's group and
     // contact columns are.
-    std::uint64_t filling_ = 0;
+    Batch* filling_;
     int groupColumn_ = -1;
     int contactColumn_ = -1;
     // The run's own: the batch it reads, its next entry, and the current row.
-    std::uint64_t reading_ = 0;
     Batch* current_ = nullptr;
     std::size_t next_ = 0;
     ColumnNames names_;
@@ -103,14 +100,6 @@ private:
     int rowContactColumn_ = -1;
     const Entry* rowEntry_ = nullptr;
     Row row_;
-    // Shared under the mutex: the batches handed over and those the run is done with.
-    std::mutex mutex_;
-    std::condition_variable handedOverOne_;
-    std::condition_variable releasedOne_;
-    std::uint64_t handedOver_ = 0;
-    std::uint64_t released_ = 0;
-    bool finished_ = false; // the last batch is handed over
-    std::atomic<bool> stopping_{false};
     std::thread reader_;
 };
 
