@@ -4,6 +4,7 @@
 #include "store/Connection.h"
 #include "store/DatabaseError.h"
 #include "store/LikeText.h"
+#include "store/LinearPlanPass.h"
 #include "store/LinearPlanShared.h"
 #include "store/MessageStore.h"
 #include "store/ReadSnapshot.h"
@@ -16,10 +17,14 @@ using linearplan::isCorrupt;
 
 namespace {
 
-// The key of a contact's attachment group, built in a buffer that keeps its storage.
-const std::string& groupKey(std::string& key, std::string_view attachmentGroup,
-                            std::string_view contactKey) {
-    key.assign(attachmentGroup);
+// The key of a contact's attachment group, built in a buffer that keeps its storage: the
+// group's key, or where it is plain text, the text with its ASCII letters folded here.
+const std::string& groupKey(std::string& key, std::string_view group, std::string_view contactKey,
+                            bool folding = false) {
+    key.assign(group);
+    if (folding)
+        for (char& c : key)
+            c = foldedAscii(c);
     key += '\0';
     key += contactKey;
     return key;
@@ -138,6 +143,10 @@ bool LinearPlan::selectsByIndex() const {
 std::optional<std::string> LinearPlan::keyOf(std::string_view value) {
     if (isPlainText(value))
         return foldedAscii(value);
+    return oddKeyOf(value);
+}
+
+const std::optional<std::string>& LinearPlan::oddKeyOf(std::string_view value) {
     auto [known, added] = oddKeys_.try_emplace(std::string(value));
     if (added) {
         const std::optional<std::string> characters = likeCharacters(value);
@@ -161,24 +170,42 @@ std::optional<std::string> LinearPlan::patternKeyOf(std::string_view value) {
     return keyOf(value);
 }
 
-bool LinearPlan::countGroupRow(ValueKind kind, std::string_view group, const Rows& rows,
+void LinearPlan::countGroupRow(const PassRow& row, const Rows& rows,
                                const std::string& contactKey) {
-    if (group.empty() || (!blobsMatch_ && kind == ValueKind::blob))
-        return true;
     // The rows of a group mostly follow one another: counted on without a look-up.
-    if (lastCounted_.count && lastCounted_.rows == &rows && group == lastCounted_.group) {
+    if (lastCounted_.count && lastCounted_.rows == &rows && row.group == lastCounted_.group) {
         ++*lastCounted_.count;
-        return true;
+        return;
     }
-    const std::optional<std::string> key = keyOf(group);
-    if (!key)
-        return false;
-    const auto counted = groupSizes_.try_emplace(groupKey(groupKeyBuffer_, *key, contactKey)).first;
+    const auto counted =
+        groupSizes_
+            .try_emplace(row.oddGroup ? groupKey(groupKeyBuffer_, row.groupKey, contactKey)
+                                      : groupKey(groupKeyBuffer_, row.group, contactKey, true))
+            .first;
     ++counted->second;
     lastCounted_.count = &counted->second;
     lastCounted_.rows = &rows;
-    lastCounted_.group.assign(group);
-    return true;
+    lastCounted_.group.assign(row.group);
+}
+
+// Takes apart a row the engine's thread read: its contact's rows, fingerprint and group.
+void LinearPlan::countRow(const PassRow& row, RowsByStored& rowsByStored) {
+    auto stored = rowsByStored.find(row.contact);
+    if (stored == rowsByStored.end()) {
+        const auto known =
+            rowsByContact_.try_emplace(row.oddContact ? row.contactKey : foldedAscii(row.contact))
+                .first;
+        Rows& rows = known->second;
+        if (byIndex_)
+            rows.storedNumbers.push_back(row.contact);
+        stored = rowsByStored.emplace(row.contact, std::make_pair(&rows, &known->first)).first;
+    }
+    Rows& rows = *stored->second.first;
+    rows.rowids.push_back(row.rowid);
+    rows.fingerprints.push_back(linearplan::fingerprintOf(row.contactKind, row.contact,
+                                                          row.stampKind, row.stamp, row.stampText));
+    if (row.counted)
+        countGroupRow(row, rows, *stored->second.second);
 }
 
 // The first pass reads the table itself, never an index, so that a damaged index hides no row
@@ -186,22 +213,21 @@ bool LinearPlan::countGroupRow(ValueKind kind, std::string_view group, const Row
 // of values of mixed kinds and the column's collation; equal time stamps in rowid order). Read
 // in the table's own order, the rowids ascend: where they do not, the table is damaged, and
 // only the plan of rowids finds the rows by the rowids the pass read (an index look-up may
-// lead to another row of the same rowid unseen).
+// lead to another row of the same rowid unseen). This thread steps the engine and keys what only
+// the engine can key; another one takes the rows apart meanwhile.
 LinearPlan::Pass LinearPlan::readRows() {
     std::string sql = "SELECT rowid, ContactNumber, TimeStampUnixTime, AttachmentGroup FROM "
                       "MessageEntities NOT INDEXED";
     if (!byIndex_)
         sql += " ORDER BY TimeStampUnixTime, rowid";
-    std::int64_t previous = 0;
-    bool any = false;
     lastCounted_ = {};
-    // Each stored contact number's rows, once its key is known: most rows are found by their
-    // number as stored, without making its key again.
-    std::unordered_map<std::string, std::pair<Rows*, const std::string*>, TextHash, std::equal_to<>>
-        rowsByStored;
+    RowsByStored rowsByStored;
+    PassCounter counter(*this, rowsByStored);
     Selection row(connection_, sql);
     const linearplan::StampColumns stamp(row);
     const int groupColumn = row.indexOf("AttachmentGroup");
+    std::int64_t previous = 0;
+    bool any = false;
     for (; !row.eof(); row.next()) {
         const std::int64_t rowid = row.integerAt(0);
         if (byIndex_ && any && rowid <= previous)
@@ -218,26 +244,32 @@ LinearPlan::Pass LinearPlan::readRows() {
             if (byIndex_) // a blob equals no text: only the plan of rowids finds it as LIKE does
                 return Pass::needsPlan;
         }
-        auto stored = rowsByStored.find(contact);
-        if (stored == rowsByStored.end()) {
-            const std::optional<std::string> contactKey = keyOf(contact);
-            if (!contactKey)
+        PassRow& passRow = counter.next();
+        passRow.rowid = rowid;
+        passRow.contactKind = contactKind;
+        passRow.contact.assign(contact);
+        passRow.oddContact = !isPlainText(contact);
+        if (passRow.oddContact) {
+            const std::optional<std::string>& key = oddKeyOf(contact);
+            if (!key)
                 return Pass::unanswerable;
-            const auto known = rowsByContact_.try_emplace(*contactKey).first;
-            Rows& rows = known->second;
-            if (byIndex_)
-                rows.storedNumbers.emplace_back(contact);
-            stored =
-                rowsByStored.emplace(std::string(contact), std::make_pair(&rows, &known->first))
-                    .first;
+            passRow.contactKey.assign(*key);
         }
-        Rows& rows = *stored->second.first;
-        rows.rowids.push_back(rowid);
-        rows.fingerprints.push_back(stamp.fingerprintOf(row, contactKind, contact));
-        const ValueKind groupKind = row.kindAt(groupColumn);
-        if (!countGroupRow(groupKind, row.textAt(groupColumn), rows, *stored->second.second))
-            return Pass::unanswerable;
+        stamp.readStamp(row, passRow.stampKind, passRow.stamp, passRow.stampText);
+        passRow.groupKind = row.kindAt(groupColumn);
+        const std::string_view group = row.textAt(groupColumn);
+        passRow.counted = !group.empty() && (blobsMatch_ || passRow.groupKind != ValueKind::blob);
+        passRow.group.assign(group);
+        passRow.oddGroup = passRow.counted && !isPlainText(group);
+        if (passRow.oddGroup) {
+            const std::optional<std::string>& key = oddKeyOf(group);
+            if (!key)
+                return Pass::unanswerable;
+            passRow.groupKey.assign(*key);
+        }
+        counter.handOverIfFull();
     }
+    counter.finish();
     return Pass::read;
 }
 

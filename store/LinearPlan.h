@@ -74,8 +74,31 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
-    bool countGroupRow(ValueKind kind, std::string_view group, const Rows& rows,
-                       const std::string& contactKey);
+    // A row of the first pass as the engine's thread read it, with the keys that only the
+    // engine could make: the contact's, and the group's where it is counted.
+    struct PassRow {
+        std::int64_t rowid = 0;
+        ValueKind contactKind = ValueKind::null;
+        std::string contact;
+        bool oddContact = false; // not plain text: keyed by contactKey
+        std::string contactKey;
+        ValueKind stampKind = ValueKind::null;
+        std::int64_t stamp = 0;
+        std::string stampText;
+        ValueKind groupKind = ValueKind::null;
+        std::string group;
+        bool counted = false;  // the row counts in its group
+        bool oddGroup = false; // not plain text: keyed by groupKey
+        std::string groupKey;
+    };
+    // Each stored contact number's rows and key, once known: most rows are found by their
+    // number as stored, without making its key again.
+    using RowsByStored = std::unordered_map<std::string, std::pair<Rows*, const std::string*>,
+                                            TextHash, std::equal_to<>>;
+    class PassCounter;
+    void countRow(const PassRow& row, RowsByStored& rowsByStored);
+    void countGroupRow(const PassRow& row, const Rows& rows, const std::string& contactKey);
+    const std::optional<std::string>& oddKeyOf(std::string_view value);
     std::string checkedColumns() const;
     void planRows();
     bool lookUpsFindEveryRow(std::int64_t planned);

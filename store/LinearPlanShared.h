@@ -6,6 +6,7 @@
 #include "store/Selection.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace palvo::linearplan {
@@ -40,6 +41,20 @@ private:
     std::uint64_t value_ = 0xCBF29CE484222325u;
 };
 
+// A row's fingerprint from its contact number and time stamp; a whole number is taken as it is
+// stored, without making its text.
+inline std::uint64_t fingerprintOf(ValueKind contactKind, std::string_view contact,
+                                   ValueKind stampKind, std::int64_t stamp,
+                                   std::string_view stampText) {
+    Fingerprint fingerprint;
+    fingerprint.add(contactKind, contact);
+    if (stampKind == ValueKind::integer)
+        fingerprint.add(stamp);
+    else
+        fingerprint.add(stampKind, stampText);
+    return fingerprint.value();
+}
+
 // Where a statement holds a row's contact number and time stamp, found once for all its rows.
 class StampColumns {
 public:
@@ -47,21 +62,26 @@ public:
         : contact_(selection.indexOf("ContactNumber")),
           stamp_(selection.indexOf("TimeStampUnixTime")) {}
 
-    // The row's contact number, valid until the row moves on, and the row's fingerprint.
+    // The row's contact number, valid until the row moves on.
     std::string_view contactOf(const Selection& row, ValueKind& kind) const {
         kind = row.kindAt(contact_);
         return row.textAt(contact_);
     }
+    // The row's time stamp: a whole number as it is, anything else as its text.
+    void readStamp(const Selection& row, ValueKind& kind, std::int64_t& stamp,
+                   std::string& text) const {
+        kind = row.kindAt(stamp_);
+        if (kind == ValueKind::integer)
+            stamp = row.integerAt(stamp_);
+        else
+            text.assign(row.textAt(stamp_));
+    }
     std::uint64_t fingerprintOf(const Selection& row, ValueKind contactKind,
                                 std::string_view contact) const {
-        Fingerprint fingerprint;
-        fingerprint.add(contactKind, contact);
-        // A whole number is taken as it is stored, without making its text.
-        if (const ValueKind kind = row.kindAt(stamp_); kind == ValueKind::integer)
-            fingerprint.add(row.integerAt(stamp_));
-        else
-            fingerprint.add(kind, row.textAt(stamp_));
-        return fingerprint.value();
+        const ValueKind kind = row.kindAt(stamp_);
+        if (kind == ValueKind::integer)
+            return linearplan::fingerprintOf(contactKind, contact, kind, row.integerAt(stamp_), {});
+        return linearplan::fingerprintOf(contactKind, contact, kind, 0, row.textAt(stamp_));
     }
 
 private:
