@@ -30,8 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> contacts = {"4790000001", "4790000002", "4790000003", "4790000004",
-                                           "4790000005"};
+const std::vector<std::string> feedContacts = {"4790000001", "4790000002", "4790000003",
+                                               "4790000004", "4790000005"};
 
 // Conversation 1: five rows with every kind of value in the columns a page reads (NULL,
 // integers beyond 32 bits, reals, blobs, text with digits first, an empty and a numeric group, a
@@ -135,18 +135,21 @@ private:
 };
 
 // Every conversation read as the run reads it: each row's columns, and its group's size where
-// it has a group.
+// it has a group. afterFirstRow holds the reading up once its first row is read.
 template <typename Rows>
-Reading readAll(Rows& rows) {
+Reading readAll(Rows& rows, std::size_t conversations,
+                const std::function<void()>& afterFirstRow = {}) {
     Reading reading;
     std::string call;
     try {
-        for (std::size_t conversation = 0; conversation < contacts.size(); ++conversation) {
+        for (std::size_t conversation = 0; conversation < conversations; ++conversation) {
             call = "beginConversation";
             rows.beginConversation();
             auto& read = reading.conversations.emplace_back();
             call = "nextRow";
             while (const ColumnReader* row = rows.nextRow()) {
+                if (afterFirstRow && reading.conversations.size() == 1 && read.size() == 1)
+                    afterFirstRow();
                 ReadRow& readRow = read.emplace_back();
                 for (const std::string& column : columns)
                     readRow.values.emplace_back(row->asText(column), row->asInteger(column));
@@ -164,14 +167,15 @@ Reading readAll(Rows& rows) {
     return reading;
 }
 
-Reading readThroughFeed(MessageRows& rows) {
+Reading readThroughFeed(MessageRows& rows, const std::vector<std::string>& contacts = feedContacts,
+                        const std::function<void()>& afterFirstRow = {}) {
     RowFeed feed(rows, contacts);
-    return readAll(feed);
+    return readAll(feed, contacts.size(), afterFirstRow);
 }
 
-Reading readDirectly(MessageRows& rows) {
+Reading readDirectly(MessageRows& rows, const std::vector<std::string>& contacts = feedContacts) {
     DirectRows direct(rows, contacts);
-    return readAll(direct);
+    return readAll(direct, contacts.size());
 }
 
 TEST(RowFeed, handsOverEveryRowGroupSizeAndConversationEndAsTheSelectionsReadThem) {
@@ -363,22 +367,47 @@ std::string largeConversation() {
            "WHERE i < 19999) SELECT '4790000009', i, 'x', 'g' || i FROM n;";
 }
 
+// The first batch holds the conversation's beginning and 1,023 rows, the seven others 1,024 rows
+// each: as many as the reader reads while the run still holds the first.
+constexpr int rowsHeld = 8 * 1024 - 1;
+
+// Until the reader has read as many rows as the feed holds, and so waits for room.
+void waitForFullFeed(const CountedLookUps& rows) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (rows.lookUps() < rowsHeld && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+const std::vector<std::string> largeContact = {"4790000009"};
+
+TEST(RowFeed, handsOverAConversationFarLargerThanItHoldsWholeToARunThatFellBehind) {
+    for (const MessagePlan plan : {MessagePlan::linear, MessagePlan::rowByRow}) {
+        SCOPED_TRACE(plan == MessagePlan::linear ? "linear plan" : "row by row");
+        test::StoreFolder store(largeConversation());
+        Reading fed;
+        {
+            CountedLookUps rows(store.connection, plan);
+            fed = readThroughFeed(rows, largeContact, [&rows] { waitForFullFeed(rows); });
+        }
+        CountedLookUps rows(store.connection, plan);
+        const Reading direct = readDirectly(rows, largeContact);
+
+        EXPECT_EQ(rowCounts(direct), std::vector<std::size_t>{20000});
+        EXPECT_EQ(fed, direct);
+    }
+}
+
 TEST(RowFeed, givenUpMidConversationLeavesTheStoreFreeForTheClientsCommitAndTheConnection) {
-    // The first batch holds the conversation's beginning and 1,023 rows, the seven others 1,024
-    // rows each; the run still holds the first.
-    constexpr int rowsHeld = 8 * 1024 - 1;
     for (const MessagePlan plan : {MessagePlan::linear, MessagePlan::rowByRow}) {
         SCOPED_TRACE(plan == MessagePlan::linear ? "linear plan" : "row by row");
         test::StoreFolder store(largeConversation());
         CountedLookUps rows(store.connection, plan);
         {
-            RowFeed feed(rows, {"4790000009"});
+            RowFeed feed(rows, largeContact);
             feed.beginConversation();
             for (int row = 0; row < 3; ++row)
                 ASSERT_NE(feed.nextRow(), nullptr);
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (rows.lookUps() < rowsHeld && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waitForFullFeed(rows);
         }
         test::FixtureStore client(store.folder / "PalvoKVX.db");
 
