@@ -198,6 +198,35 @@ TEST(RowFeed, handsOverEveryRowGroupSizeAndConversationEndAsTheSelectionsReadThe
     }
 }
 
+TEST(RowFeed, answersAGroupSizeOnlyForTheCurrentRowsNames) {
+    test::StoreFolder store(feedStore());
+    const std::unique_ptr<MessageRows> rows = messageRowsOf(store.connection, MessagePlan::linear);
+    RowFeed feed(*rows, feedContacts);
+    std::vector<std::string> answers;
+    const auto ask = [&](std::string_view group, std::string_view contact) {
+        try {
+            answers.push_back(std::to_string(feed.groupSize(group, contact)));
+        } catch (const Error& error) {
+            answers.emplace_back(error.what());
+        }
+    };
+
+    feed.beginConversation();
+    ask("g1", "4790000001");
+    for (int row = 0; row < 4; ++row)
+        feed.nextRow();
+    ask("g1", "4790000001");
+    ask("g2", "4790000001");
+    ask("g1", "4790000002");
+    feed.nextRow();
+    ask("g1", "4790000001");
+    feed.nextRow();
+    ask("g1", "4790000001");
+
+    const std::string refused = "A group's size was asked for another row than the current one";
+    EXPECT_EQ(answers, (std::vector<std::string>{refused, "2", refused, refused, "2", refused}));
+}
+
 // What goes wrong, and where.
 struct Faults {
     std::string stepFailsIn;        // the contact whose rows are read with a step that fails
