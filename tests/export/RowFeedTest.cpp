@@ -33,20 +33,20 @@ namespace fs = std::filesystem;
 const std::vector<std::string> feedContacts = {"4790000001", "4790000002", "4790000003",
                                                "4790000004", "4790000005"};
 
-// Conversation 1: five rows with every kind of value in the columns a page reads (NULL,
-// integers beyond 32 bits, reals, blobs, text with digits first, an empty and a numeric group, a
-// group of two). Conversation 2: 3,000 rows, Ids 101 on in time order, a group of three in every
-// ten rows. Conversation 3: three rows of a group, each above a batch's text. Conversation 4: no
-// rows. Conversation 5: one row.
+// Conversation 1: five rows with every kind of value in the columns a page reads: NULL, integers
+// beyond 32 bits, a real, blobs, texts that read as numbers (after blanks, with a sign, above 32
+// bits) and ones that do not, an empty and a numeric group, a group of two. Conversation 2: 3,000
+// rows, Ids 101 on in time order, a group of three in every ten rows. Conversation 3: three rows
+// of a group, each above a batch's text. Conversation 4: no rows. Conversation 5: one row.
 std::string feedStore() {
     return "INSERT INTO ConversationEntities (ContactNumber) VALUES ('4790000001'), "
            "('4790000002'), ('4790000003'), ('4790000004'), ('4790000005');"
            "INSERT INTO MessageEntities (Id, ContactNumber, TimeStampUnixTime, Direction, Payload, "
            "AttachmentGroup, FileName, ServerId) VALUES "
-           "(1, '4790000001', 1000, 4294967297, 'hei', NULL, NULL, NULL),"
-           "(2, '4790000001', 1001, -4294967296, NULL, '', 2.75, 's1'),"
+           "(1, '4790000001', 1000, 4294967297, 'hei', NULL, NULL, ' 42'),"
+           "(2, '4790000001', 1001, -4294967296, NULL, '', 2.75, '+3'),"
            "(3, '4790000001', 1002, '1ab', X'68690061', 7, 'c.txt', X'7331'),"
-           "(4, '4790000001', 1003, 0, 12345678901, 'g1', 'a.jpg', 's1'),"
+           "(4, '4790000001', 1003, ' -12 dager', 12345678901, 'g1', 'a.jpg', 's1'),"
            "(5, '4790000001', 1004, 1.5, 2.75, 'g1', 'b.jpg', 's1');"
            "INSERT INTO MessageEntities (Id, ContactNumber, TimeStampUnixTime, Direction, Payload, "
            "AttachmentGroup, FileName, ServerId) "
@@ -60,8 +60,8 @@ std::string feedStore() {
            "AttachmentGroup) SELECT 3101 + i, '4790000003', 5000 + i, 0, "
            "hex(zeroblob(150000)) || i, 'stor' FROM (SELECT 0 AS i UNION ALL SELECT 1 UNION ALL "
            "SELECT 2);"
-           "INSERT INTO MessageEntities (Id, ContactNumber, TimeStampUnixTime, Direction, Payload) "
-           "VALUES (3200, '4790000005', 6000, 1, 'siste');";
+           "INSERT INTO MessageEntities (Id, ContactNumber, TimeStampUnixTime, Direction, Payload, "
+           "ServerId) VALUES (3200, '4790000005', 6000, X'3132', char(9) || '9 dager', '.5');";
 }
 
 // The columns a page reads, which the linear plan's rows hold; one of them twice, in the other
