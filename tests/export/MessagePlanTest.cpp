@@ -99,7 +99,9 @@ public:
     unsigned below(unsigned n) { return random_() % n; }
 
     // badStamps: some rows carry time stamps that fail to parse wherever they open a block.
-    Generated store(bool badStamps, Variant variant) {
+    // filler: that many plain rows of three contacts come first, so that the generated ones
+    // are read after several of the first pass's batches.
+    Generated store(bool badStamps, Variant variant, unsigned filler) {
         std::string rows;
         if (variant == Variant::untypedContact || variant == Variant::rtrimContact)
             rows = std::string("DROP TABLE MessageEntities; CREATE TABLE MessageEntities (Id "
@@ -115,7 +117,16 @@ public:
             rows += std::string(i ? "," : "") + "(" + pick(contactPool) + ", " +
                     (below(3) ? "'Kari'" : "NULL") + ", " + (below(2) ? "'Nordmann'" : "NULL") +
                     ", " + (below(2) ? "'Org & Co'" : "''") + ")";
-        rows += ";\nINSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
+        rows += ";\n";
+        if (filler > 0)
+            rows += "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
+                    "Payload, AttachmentGroup) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+                    "i + 1 FROM n WHERE i < " +
+                    std::to_string(filler) +
+                    ") SELECT CASE i % 3 WHEN 0 THEN 'a' WHEN 1 THEN 'A' ELSE '12345' END, "
+                    "1709283600000 + 1000 * i, i % 2, 'fyll ' || i, CASE WHEN i % 50 < 3 THEN 'f' "
+                    "|| (i / 50) END FROM n;\n";
+        rows += "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, "
                 "Payload, AttachmentGroup, FileName, ServerId) VALUES ";
         const unsigned messages = 20 + below(120);
         for (unsigned i = 0; i < messages; ++i) {
@@ -180,7 +191,7 @@ TEST_P(LinearPlanOracle, writesTheSamePagesAsSelectionsPerConversation) {
         Generator generator(GetParam());
         const auto variant =
             static_cast<Variant>(GetParam() % static_cast<unsigned>(Variant::count));
-        const Generated generated = generator.store(badStamps, variant);
+        const Generated generated = generator.store(badStamps, variant, GetParam() % 8 ? 0 : 2200);
         test::StoreFolder store(generated.rows);
         test::writeFile(store.folder.path() / "Downloaded" / "s1" / "a.pdf", "pdf");
         test::writeFile(store.folder.path() / "Downloaded" / "s2" / "50%#?.txt", "text");
