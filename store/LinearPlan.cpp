@@ -17,16 +17,13 @@ using linearplan::isCorrupt;
 
 namespace {
 
-// The key of a contact's attachment group, built in a buffer that keeps its storage: the
-// group's key, or where it is plain text, the text with its ASCII letters folded here.
-const std::string& groupKey(std::string& key, std::string_view group, std::string_view contactKey,
-                            bool folding = false) {
+// The key of a group built in a buffer that keeps its storage: the group's key, or where it is
+// plain text, the text with its ASCII letters folded here.
+const std::string& groupKey(std::string& key, std::string_view group, bool folding = false) {
     key.assign(group);
     if (folding)
         for (char& c : key)
             c = foldedAscii(c);
-    key += '\0';
-    key += contactKey;
     return key;
 }
 
@@ -67,7 +64,6 @@ std::unique_ptr<LinearPlan> LinearPlan::build(Connection& connection) {
             if (pass == Pass::needsPlan) {
                 plan->byIndex_ = false;
                 plan->rowsByContact_.clear();
-                plan->groupSizes_.clear();
                 pass = plan->readRows();
             }
         }
@@ -170,18 +166,16 @@ std::optional<std::string> LinearPlan::patternKeyOf(std::string_view value) {
     return keyOf(value);
 }
 
-void LinearPlan::countGroupRow(const PassRow& row, const Rows& rows,
-                               const std::string& contactKey) {
+void LinearPlan::countGroupRow(const PassRow& row, Rows& rows) {
     // The rows of a group mostly follow one another: counted on without a look-up.
     if (lastCounted_.count && lastCounted_.rows == &rows && row.group == lastCounted_.group) {
         ++*lastCounted_.count;
         return;
     }
-    const auto counted =
-        groupSizes_
-            .try_emplace(row.oddGroup ? groupKey(groupKeyBuffer_, row.groupKey, contactKey)
-                                      : groupKey(groupKeyBuffer_, row.group, contactKey, true))
-            .first;
+    const auto counted = rows.groupSizes
+                             .try_emplace(row.oddGroup ? groupKey(groupKeyBuffer_, row.groupKey)
+                                                       : groupKey(groupKeyBuffer_, row.group, true))
+                             .first;
     ++counted->second;
     lastCounted_.count = &counted->second;
     lastCounted_.rows = &rows;
@@ -198,14 +192,14 @@ void LinearPlan::countRow(const PassRow& row, RowsByStored& rowsByStored) {
         Rows& rows = known->second;
         if (byIndex_)
             rows.storedNumbers.push_back(row.contact);
-        stored = rowsByStored.emplace(row.contact, std::make_pair(&rows, &known->first)).first;
+        stored = rowsByStored.emplace(row.contact, &rows).first;
     }
-    Rows& rows = *stored->second.first;
+    Rows& rows = *stored->second;
     rows.rowids.push_back(row.rowid);
     rows.fingerprints.push_back(linearplan::fingerprintOf(row.contactKind, row.contact,
                                                           row.stampKind, row.stamp, row.stampText));
     if (row.counted)
-        countGroupRow(row, rows, *stored->second.second);
+        countGroupRow(row, rows);
 }
 
 // The first pass reads the table itself, never an index, so that a damaged index hides no row
@@ -333,8 +327,15 @@ std::int64_t LinearPlan::groupSize(std::string_view attachmentGroup,
         const auto found = groupCounts_.find(*group);
         size = found == groupCounts_.end() ? 0 : found->second;
     } else {
-        const auto found = groupSizes_.find(groupKey(groupKeyBuffer_, *group, *contact));
-        size = found == groupSizes_.end() ? 0 : found->second;
+        const Rows* rows = currentRows_;
+        if (!rows || *contact != currentKey_) {
+            const auto known = rowsByContact_.find(*contact);
+            rows = known == rowsByContact_.end() ? nullptr : &known->second;
+        }
+        if (rows) {
+            const auto found = rows->groupSizes.find(*group);
+            size = found == rows->groupSizes.end() ? 0 : found->second;
+        }
     }
     lastGroup_.attachmentGroup.assign(attachmentGroup);
     lastGroup_.contactNumber.assign(contactNumber);

@@ -49,6 +49,12 @@ private:
     // A contact's rows: where the client's index on ContactNumber finds them, by their stored
     // numbers, checked against the rowids the table holds; otherwise by a range of positions in
     // a plan of rowids in the TEMP database.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
     struct Rows {
         std::vector<std::string> storedNumbers;
         // Ascending where the index serves (as the table holds them); moved to the plan of
@@ -59,6 +65,9 @@ private:
         std::vector<std::uint64_t> fingerprints;
         std::int64_t first = 0;
         std::int64_t last = 0;
+        // The rows of each of the contact's attachment groups by the group's key, as the first
+        // pass counted them.
+        std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> groupSizes;
     };
     enum class Pass { read, needsPlan, unanswerable };
     // Rows as a check found them: each one's rowid (or position in a plan) and fingerprint.
@@ -68,12 +77,6 @@ private:
     bool readable();
     bool selectsByIndex() const;
     Pass readRows();
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
     // A row of the first pass as the engine's thread read it, with the keys that only the
     // engine could make: the contact's, and the group's where it is counted.
     struct PassRow {
@@ -91,13 +94,12 @@ private:
         bool oddGroup = false; // not plain text: keyed by groupKey
         std::string groupKey;
     };
-    // Each stored contact number's rows and key, once known: most rows are found by their
+    // Each stored contact number's rows, once its key is known: most rows are found by their
     // number as stored, without making its key again.
-    using RowsByStored = std::unordered_map<std::string, std::pair<Rows*, const std::string*>,
-                                            TextHash, std::equal_to<>>;
+    using RowsByStored = std::unordered_map<std::string, Rows*, TextHash, std::equal_to<>>;
     class PassCounter;
     void countRow(const PassRow& row, RowsByStored& rowsByStored);
-    void countGroupRow(const PassRow& row, const Rows& rows, const std::string& contactKey);
+    void countGroupRow(const PassRow& row, Rows& rows);
     const std::optional<std::string>& oddKeyOf(std::string_view value);
     std::string checkedColumns() const;
     void planRows();
@@ -124,9 +126,6 @@ private:
     std::int64_t passVersion_ = 0; // the store's data version at the first pass
     bool planFindsEveryRow_ = false;
     std::unordered_map<std::string, Rows> rowsByContact_;
-    // Every group's rows by the key of the group and the contact, as the first pass counted
-    // them.
-    std::unordered_map<std::string, std::int64_t> groupSizes_;
     std::string groupKeyBuffer_;
     // The group the first pass counted last, with the contact whose row it was.
     struct Counted {
@@ -140,6 +139,7 @@ private:
     // was not known for certain.
     bool countingGroups_ = false;
     std::string currentKey_;
+    const Rows* currentRows_ = nullptr;
     std::unordered_map<std::string, std::int64_t> groupCounts_;
     bool countsAnswer_ = false;
     // The group asked for last (a selection's answer is never kept); its texts keep their

@@ -186,6 +186,7 @@ std::unique_ptr<Selection> LinearPlan::messagesOf(const std::string& contactNumb
     countsAnswer_ = false;
     countingGroups_ = false;
     currentKey_.clear();
+    currentRows_ = nullptr;
     const std::optional<std::string> key = patternKeyOf(contactNumber);
     if (!key) // its groups are counted by their selections, in the selection's own read
         return std::make_unique<MessageSelection>(connection_, contactNumber);
@@ -194,6 +195,7 @@ std::unique_ptr<Selection> LinearPlan::messagesOf(const std::string& contactNumb
         return nullptr;
     const Rows& rows = known->second;
     currentKey_ = *key;
+    currentRows_ = &rows;
     auto snapshot = std::make_unique<ReadSnapshot>(connection_);
     bool unchanged = snapshot->version() == passVersion_;
     // Unchanged, the store holds the groups the first pass counted.
