@@ -2,6 +2,7 @@
 
 #include "platform/Utf8Sequence.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,13 +18,24 @@ void appendWellFormedUtf8(std::string& bytes, std::string_view text) {
         if (text.size() - at >= 8) {
             std::uint64_t word;
             std::memcpy(&word, text.data() + at, 8);
-            if ((word & highBits) == 0) {
+            const std::uint64_t high = word & highBits;
+            if (high == 0) {
                 at += 8;
                 continue;
             }
+            // Straight to the first byte that is not ASCII.
+            if constexpr (std::endian::native == std::endian::little)
+                at += static_cast<std::size_t>(std::countr_zero(high)) / 8;
         }
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
             ++at;
+            continue;
+        }
+        // The two-byte characters of most European letters, without the general reading.
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() &&
+            (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80) {
+            at += 2;
             continue;
         }
         const Utf8Sequence sequence = firstUtf8Sequence(text.substr(at));

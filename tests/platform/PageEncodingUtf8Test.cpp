@@ -49,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"unicodeTableExample", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
                      "a~~~b~c~~d"},
         EncodingCase{"malformedInsideAndAfterLongAsciiRuns", "abcdefg\xFFhijklmnopqrstuvwxyz\xFF",
-                     "abcdefg~hijklmnopqrstuvwxyz~"}),
+                     "abcdefg~hijklmnopqrstuvwxyz~"},
+        EncodingCase{"twoByteLettersAmidLongAsciiRuns",
+                     "Skal vi m\xC3\xB8tes p\xC3\xA5 fredag? \xC3\x28 \xC3\xA6\xC3",
+                     "Skal vi m\xC3\xB8tes p\xC3\xA5 fredag? ~( \xC3\xA6~"}),
     palvo::test::caseName);
 
 } // namespace
