@@ -12,12 +12,6 @@ namespace palvo {
 
 namespace {
 
-// The batches held at once, and when one is full: a few hundred kilobytes each, so that memory
-// stays flat on any store while the hand-overs stay few.
-constexpr std::size_t batchCount = 8;
-constexpr std::size_t batchEntries = 1024;
-constexpr std::size_t batchText = 256 * 1024;
-
 // Whether the engine may read a text as a number other than 0: only one that begins, after white
 // space, with a sign or a digit.
 bool mayReadAsNumber(std::string_view text) {

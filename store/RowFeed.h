@@ -22,6 +22,12 @@ class Selection;
 
 class RowFeed {
 public:
+    // The batches held at once, and when one is full: a few hundred kilobytes each, so that
+    // memory stays flat on any store while the hand-overs stay few.
+    static constexpr std::size_t batchCount = 4;
+    static constexpr std::size_t batchEntries = 1024;
+    static constexpr std::size_t batchText = 256 * 1024;
+
     // Starts reading the rows of these contacts, in this order. Until the feed is gone, only
     // its thread uses rows and their connection.
     RowFeed(MessageRows& rows, std::vector<std::string> contactNumbers);

@@ -396,9 +396,9 @@ std::string largeConversation() {
            "WHERE i < 19999) SELECT '4790000009', i, 'x', 'g' || i FROM n;";
 }
 
-// The first batch holds the conversation's beginning and 1,023 rows, the seven others 1,024 rows
-// each: as many as the reader reads while the run still holds the first.
-constexpr int rowsHeld = 8 * 1024 - 1;
+// The first batch holds the conversation's beginning and a row less than the others: as many as
+// the reader reads while the run still holds the first.
+constexpr int rowsHeld = static_cast<int>(RowFeed::batchCount * RowFeed::batchEntries) - 1;
 
 // Until the reader has read as many rows as the feed holds, and so waits for room.
 void waitForFullFeed(const CountedLookUps& rows) {
