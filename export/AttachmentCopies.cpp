@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -21,6 +22,16 @@ constexpr const char* copiesFolder = "vedlegg";
 
 // Copies asked for and not yet made, at most: the page waits for the copying beyond that.
 constexpr std::size_t queuedAtMost = 1024;
+
+// The copying threads: a copy is mostly the file system's work on folders and files of their
+// own, which two threads do side by side.
+constexpr std::size_t copyingThreads = 2;
+
+template <typename T>
+void sortByCopy(std::vector<std::pair<std::size_t, T>>& made) {
+    std::stable_sort(made.begin(), made.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
 
 // The copy's path below vedlegg/ with the system's separator.
 std::string withSeparator(std::string path) {
@@ -50,8 +61,8 @@ AttachmentCopies::~AttachmentCopies() {
     // A copy under way ends before its next piece, leaving nothing behind.
     stopCopy_.store(true);
     changed_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    for (std::thread& worker : workers_)
+        worker.join();
 }
 
 CopyLink AttachmentCopies::linkFor(std::string_view serverId, std::string_view fileName) {
@@ -79,8 +90,8 @@ CopyLink AttachmentCopies::linkFor(std::string_view serverId, std::string_view f
             jobs_.push_back(std::move(job));
     }
     changed_.notify_all();
-    if (!worker_.joinable())
-        worker_ = std::thread(&AttachmentCopies::copyAll, this);
+    while (workers_.size() < copyingThreads)
+        workers_.emplace_back(&AttachmentCopies::copyAll, this);
     return link;
 }
 
@@ -97,14 +108,19 @@ std::pair<std::size_t, bool> AttachmentCopies::copyAt(const std::string& path) {
 
 void AttachmentCopies::finishPage() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return jobs_.empty() && !copying_; });
+    changed_.wait(lock, [this] { return jobs_.empty() && copying_ == 0; });
     totals_.filesCopied += made_.filesCopied;
     totals_.bytesCopied += made_.bytesCopied;
     totals_.upToDate += made_.upToDate;
     totals_.failed += made_.failed;
     totals_.gone += made_.gone;
     made_ = CopyTotals{};
-    pageDigests_ = std::move(digests_);
+    // In the order asked for, whichever thread made them first.
+    sortByCopy(digests_);
+    sortByCopy(failedMeanwhile_);
+    pageDigests_.clear();
+    for (auto& [copy, digest] : digests_)
+        pageDigests_.push_back(std::move(digest));
     digests_.clear();
     for (auto& [copy, failure] : failedMeanwhile_) {
         if (failure.failure != platform::FileCopyResult::Failure::gone)
@@ -122,15 +138,16 @@ const CopyFailure* AttachmentCopies::failureOf(std::size_t copy) const {
 }
 
 // Temporary files that a run killed while it copied into the folder left behind go first
-// (where the system has no unnamed files), once a run.
+// (where the system has no unnamed files), once a run, and before any copy goes into it.
 void AttachmentCopies::cleanFolderOf(const std::string& target) {
     const std::string folder = platform::folderPart(target);
+    const std::lock_guard lock(cleaning_);
     if (cleanedFolders_.insert(folder).second)
         platform::removeStaleStagedFiles(folder);
 }
 
-// The copying thread: the jobs in the order asked for, until an error that ends the run or the
-// end.
+// A copying thread: the jobs in the order asked for, until an error that ends the run or the
+// end; the other one takes the next job meanwhile.
 void AttachmentCopies::copyAll() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -139,7 +156,7 @@ void AttachmentCopies::copyAll() {
             return;
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
-        copying_ = true;
+        ++copying_;
         lock.unlock();
         changed_.notify_all();
 
@@ -156,9 +173,13 @@ void AttachmentCopies::copyAll() {
         }
 
         lock.lock();
-        copying_ = false;
+        --copying_;
         if (failure) {
-            failure_ = std::move(failure);
+            // The first asked for, where both threads fail.
+            if (!failure_ || job.copy < failedCopy_) {
+                failure_ = std::move(failure);
+                failedCopy_ = job.copy;
+            }
             jobs_.clear();
         } else if (copy.failure == Failure::stopped) {
             continue; // only while the copies are given up, when nothing waits for them
@@ -175,7 +196,8 @@ void AttachmentCopies::copyAll() {
                 ++made_.upToDate;
             }
             if (withDigests_)
-                digests_.push_back({std::move(job.relativePath), std::move(digest)});
+                digests_.emplace_back(job.copy,
+                                      CopyDigest{std::move(job.relativePath), std::move(digest)});
         }
         changed_.notify_all();
     }

@@ -1,7 +1,7 @@
 // The downloaded attachments of an export copied beside its pages, into
 // vedlegg/<ServerId>/<FileName> of the export folder, so that the folder keeps them wherever
-// it is moved. The copies are made on a thread of their own while the page that links them is
-// built; a page is written only once its copies are made. A copy that fails ends nothing: the
+// it is moved. The copies are made on two threads of their own while the page that links them
+// is built; a page is written only once its copies are made. A copy that fails ends nothing: the
 // page asks how each of its copies ended and shows a failed one as not copied.
 #pragma once
 
@@ -59,7 +59,8 @@ public:
 
     // Waits for every copy asked for so far. A copy that failed leaves the copy there before as
     // it was, and the copies go on; only an error beyond the copy's own (the digest of a copy
-    // that cannot be read back) is raised, and no copy asked for after it is made.
+    // that cannot be read back) is raised, and no copy asked for after it is begun but the one
+    // the other thread may have under way.
     void finishPage();
 
     // After finishPage(): why the copy of this number was not made, or none where it was.
@@ -109,15 +110,17 @@ private:
     std::mutex mutex_; // guards what follows
     std::condition_variable changed_;
     std::deque<Job> jobs_;
-    bool copying_ = false; // a job taken from the queue is not done yet
+    std::size_t copying_ = 0; // jobs taken from the queue and not done yet
     bool stopping_ = false;
-    CopyTotals made_;                 // finished since the last finishPage()
-    std::vector<CopyDigest> digests_; // of those
+    CopyTotals made_; // finished since the last finishPage()
+    std::vector<std::pair<std::size_t, CopyDigest>> digests_;          // of those, by copy number
     std::vector<std::pair<std::size_t, CopyFailure>> failedMeanwhile_; // of those
     std::optional<std::string> failure_; // the message of an error that ends the run
-    std::thread worker_;                 // started with the first copy
+    std::size_t failedCopy_ = 0;         // the copy whose error it is
+    std::vector<std::thread> workers_;   // started with the first copy
     std::atomic<bool> stopCopy_{false};
-    std::unordered_set<std::string> cleanedFolders_; // the copying thread's own
+    std::mutex cleaning_; // guards what follows, while a folder is cleaned
+    std::unordered_set<std::string> cleanedFolders_;
 };
 
 } // namespace palvo
