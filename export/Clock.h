@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace palvo {
 
@@ -17,7 +18,11 @@ struct Clock {
 
     // Date and time of a calendar time, in the regional formats, joined by one blank.
     void appendDateAndTime(std::string& line, const std::tm& time) const {
-        line += shortDate(time);
+        appendDateAndTime(line, shortDate(time), time);
+    }
+    // The same with the date already made.
+    void appendDateAndTime(std::string& line, std::string_view date, const std::tm& time) const {
+        line += date;
         line += ' ';
         line += longTime(time);
     }
@@ -36,9 +41,7 @@ public:
             day_ = time;
             dated_ = true;
         }
-        line += date_;
-        line += ' ';
-        line += clock_.longTime(time);
+        clock_.appendDateAndTime(line, date_, time);
     }
 
 private:

@@ -249,7 +249,10 @@ LinearPlan::Pass LinearPlan::readRows() {
                 return Pass::unanswerable;
             passRow.contactKey.assign(*key);
         }
-        stamp.readStamp(row, passRow.stampKind, passRow.stamp, passRow.stampText);
+        const linearplan::StampColumns::Stamp stamped = stamp.stampOf(row);
+        passRow.stampKind = stamped.kind;
+        passRow.stamp = stamped.integer;
+        passRow.stampText.assign(stamped.text);
         passRow.groupKind = row.kindAt(groupColumn);
         const std::string_view group = row.textAt(groupColumn);
         passRow.counted = !group.empty() && (blobsMatch_ || passRow.groupKind != ValueKind::blob);

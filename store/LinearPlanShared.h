@@ -6,7 +6,6 @@
 #include "store/Selection.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace palvo::linearplan {
@@ -67,21 +66,27 @@ public:
         kind = row.kindAt(contact_);
         return row.textAt(contact_);
     }
-    // The row's time stamp: a whole number as it is, anything else as its text.
-    void readStamp(const Selection& row, ValueKind& kind, std::int64_t& stamp,
-                   std::string& text) const {
-        kind = row.kindAt(stamp_);
-        if (kind == ValueKind::integer)
-            stamp = row.integerAt(stamp_);
+    // The row's time stamp, valid until the row moves on: a whole number as it is, anything
+    // else as its text.
+    struct Stamp {
+        ValueKind kind = ValueKind::null;
+        std::int64_t integer = 0;
+        std::string_view text;
+    };
+    Stamp stampOf(const Selection& row) const {
+        Stamp stamp;
+        stamp.kind = row.kindAt(stamp_);
+        if (stamp.kind == ValueKind::integer)
+            stamp.integer = row.integerAt(stamp_);
         else
-            text.assign(row.textAt(stamp_));
+            stamp.text = row.textAt(stamp_);
+        return stamp;
     }
     std::uint64_t fingerprintOf(const Selection& row, ValueKind contactKind,
                                 std::string_view contact) const {
-        const ValueKind kind = row.kindAt(stamp_);
-        if (kind == ValueKind::integer)
-            return linearplan::fingerprintOf(contactKind, contact, kind, row.integerAt(stamp_), {});
-        return linearplan::fingerprintOf(contactKind, contact, kind, 0, row.textAt(stamp_));
+        const Stamp stamp = stampOf(row);
+        return linearplan::fingerprintOf(contactKind, contact, stamp.kind, stamp.integer,
+                                         stamp.text);
     }
 
 private:

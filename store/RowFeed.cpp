@@ -33,7 +33,8 @@ std::string_view RowFeed::Row::asTextView(std::string_view column) const {
 }
 
 std::int32_t RowFeed::Row::asInteger(std::string_view column) const {
-    const auto value = static_cast<std::uint64_t>(values[names->indexOf(column)].integer);
+    const auto index = static_cast<std::size_t>(names->indexOf(column));
+    const auto value = static_cast<std::uint64_t>(batch->values[first + index].integer);
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
@@ -107,11 +108,14 @@ void RowFeed::addRow(const Selection& row) {
     // group's size is asked for.
     if (groupColumn_ < 0 || contactColumn_ < 0)
         return;
-    const std::string_view group = row.textAt(groupColumn_);
+    // Taken from the batch: the engine made them once already.
+    const std::string_view group =
+        batch.textOf(entry.first + static_cast<std::size_t>(groupColumn_));
     if (group.empty())
         return;
     try {
-        entry.groupSize = rows_.groupSize(group, row.textAt(contactColumn_));
+        entry.groupSize = rows_.groupSize(
+            group, batch.textOf(entry.first + static_cast<std::size_t>(contactColumn_)));
     } catch (...) {
         // The run ends at this row's look-up: nothing after it is read.
         entry.failure = std::current_exception();
@@ -174,8 +178,8 @@ const ColumnReader* RowFeed::nextRow() {
         return nullptr;
     rowEntry_ = &entry;
     row_.names = &names_;
-    row_.values = &current_->values[entry.first];
-    row_.text = current_->text.data();
+    row_.batch = current_;
+    row_.first = entry.first;
     return &row_;
 }
 

@@ -68,18 +68,22 @@ private:
         std::vector<Value> values;
         std::string text;
         std::vector<ColumnNames> names; // of each conversation begun in the batch
+
+        std::string_view textOf(std::size_t value) const noexcept {
+            return {text.data() + values[value].offset, values[value].size};
+        }
     };
     class Row : public ColumnReader {
     public:
         std::string_view asTextView(std::string_view column) const override;
         std::int32_t asInteger(std::string_view column) const override;
         std::string_view textAt(int index) const noexcept {
-            return {text + values[index].offset, values[index].size};
+            return batch->textOf(first + static_cast<std::size_t>(index));
         }
 
         const ColumnNames* names = nullptr;
-        const Value* values = nullptr;
-        const char* text = nullptr;
+        const Batch* batch = nullptr;
+        std::size_t first = 0; // its first value in the batch
     };
 
     void read();
