@@ -60,7 +60,7 @@ AttachmentCopies::~AttachmentCopies() {
     }
     // A copy under way ends before its next piece, leaving nothing behind.
     stopCopy_.store(true);
-    changed_.notify_all();
+    jobCame_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
 }
@@ -85,11 +85,11 @@ CopyLink AttachmentCopies::linkFor(std::string_view serverId, std::string_view f
             withDigests_ ? std::string(copiesFolder) + '/' + path : std::string()};
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return jobs_.size() < queuedAtMost; });
+        waitUntil(lock, [this] { return jobs_.size() < queuedAtMost; });
         if (!failure_)
             jobs_.push_back(std::move(job));
     }
-    changed_.notify_all();
+    jobCame_.notify_one();
     while (workers_.size() < copyingThreads)
         workers_.emplace_back(&AttachmentCopies::copyAll, this);
     return link;
@@ -108,7 +108,10 @@ std::pair<std::size_t, bool> AttachmentCopies::copyAt(const std::string& path) {
 
 void AttachmentCopies::finishPage() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return jobs_.empty() && copying_ == 0; });
+    // The page's thread has nothing else to do until its copies are made: it makes some itself.
+    while (!jobs_.empty())
+        copyNext(lock);
+    waitUntil(lock, [this] { return copying_ == 0; });
     totals_.filesCopied += made_.filesCopied;
     totals_.bytesCopied += made_.bytesCopied;
     totals_.upToDate += made_.upToDate;
@@ -146,61 +149,74 @@ void AttachmentCopies::cleanFolderOf(const std::string& target) {
         platform::removeStaleStagedFiles(folder);
 }
 
+template <typename Predicate>
+void AttachmentCopies::waitUntil(std::unique_lock<std::mutex>& lock, Predicate done) {
+    pageWaits_ = true;
+    jobDone_.wait(lock, done);
+    pageWaits_ = false;
+}
+
 // A copying thread: the jobs in the order asked for, until an error that ends the run or the
-// end; the other one takes the next job meanwhile.
+// end; the other threads take the next jobs meanwhile.
 void AttachmentCopies::copyAll() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        jobCame_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
         if (stopping_)
             return;
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
-        ++copying_;
-        lock.unlock();
-        changed_.notify_all();
-
-        std::optional<std::string> failure;
-        platform::FileCopyResult copy;
-        std::string digest;
-        try {
-            cleanFolderOf(job.target);
-            copy = platform::copyFile(job.source, job.target, &stopCopy_);
-            if (copy.failure == Failure::none && withDigests_)
-                digest = sha256OfFile(job.target);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-
-        lock.lock();
-        --copying_;
-        if (failure) {
-            // The first asked for, where both threads fail.
-            if (!failure_ || job.copy < failedCopy_) {
-                failure_ = std::move(failure);
-                failedCopy_ = job.copy;
-            }
-            jobs_.clear();
-        } else if (copy.failure == Failure::stopped) {
-            continue; // only while the copies are given up, when nothing waits for them
-        } else if (copy.failure != Failure::none) {
-            ++(copy.failure == Failure::gone ? made_.gone : made_.failed);
-            failedMeanwhile_.emplace_back(
-                job.copy,
-                CopyFailure{std::move(job.source), std::move(job.target), copy.failure, copy.code});
-        } else {
-            if (copy.copied) {
-                ++made_.filesCopied;
-                made_.bytesCopied += copy.bytes;
-            } else {
-                ++made_.upToDate;
-            }
-            if (withDigests_)
-                digests_.emplace_back(job.copy,
-                                      CopyDigest{std::move(job.relativePath), std::move(digest)});
-        }
-        changed_.notify_all();
+        copyNext(lock);
     }
+}
+
+// Makes the first copy in the queue, which must not be empty, with the lock let go meanwhile.
+void AttachmentCopies::copyNext(std::unique_lock<std::mutex>& lock) {
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    ++copying_;
+    lock.unlock();
+
+    std::optional<std::string> failure;
+    platform::FileCopyResult copy;
+    std::string digest;
+    try {
+        cleanFolderOf(job.target);
+        copy = platform::copyFile(job.source, job.target, &stopCopy_);
+        if (copy.failure == Failure::none && withDigests_)
+            digest = sha256OfFile(job.target);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+
+    lock.lock();
+    --copying_;
+    if (failure) {
+        // The first asked for, where more than one thread fails.
+        if (!failure_ || job.copy < failedCopy_) {
+            failure_ = std::move(failure);
+            failedCopy_ = job.copy;
+        }
+        jobs_.clear();
+    } else if (copy.failure == Failure::stopped) {
+        return; // only while the copies are given up, when nothing waits for them
+    } else if (copy.failure != Failure::none) {
+        ++(copy.failure == Failure::gone ? made_.gone : made_.failed);
+        failedMeanwhile_.emplace_back(
+            job.copy,
+            CopyFailure{std::move(job.source), std::move(job.target), copy.failure, copy.code});
+    } else {
+        if (copy.copied) {
+            ++made_.filesCopied;
+            made_.bytesCopied += copy.bytes;
+        } else {
+            ++made_.upToDate;
+        }
+        if (withDigests_)
+            digests_.emplace_back(job.copy,
+                                  CopyDigest{std::move(job.relativePath), std::move(digest)});
+    }
+    // The page's thread waits either for its last copies or for room in the queue.
+    if (pageWaits_)
+        jobDone_.notify_one();
 }
 
 } // namespace palvo

@@ -1,8 +1,9 @@
 // The downloaded attachments of an export copied beside its pages, into
 // vedlegg/<ServerId>/<FileName> of the export folder, so that the folder keeps them wherever
 // it is moved. The copies are made on two threads of their own while the page that links them
-// is built; a page is written only once its copies are made. A copy that fails ends nothing: the
-// page asks how each of its copies ended and shows a failed one as not copied.
+// is built, and by the page's thread while it waits for them; a page is written only once its
+// copies are made. A copy that fails ends nothing: the page asks how each of its copies ended
+// and shows a failed one as not copied.
 #pragma once
 
 #include "export/CopyNames.h"
@@ -84,6 +85,9 @@ private:
         std::string relativePath; // with digests only
     };
     void copyAll();
+    void copyNext(std::unique_lock<std::mutex>& lock);
+    template <typename Predicate>
+    void waitUntil(std::unique_lock<std::mutex>& lock, Predicate done);
     void cleanFolderOf(const std::string& target);
     // The number of the copy at the path, and whether it is the first link to it.
     std::pair<std::size_t, bool> copyAt(const std::string& path);
@@ -107,8 +111,10 @@ private:
     std::vector<CopyFailure> failures_;
     std::unordered_map<std::size_t, CopyFailure> failed_; // by copy number, the gone ones too
 
-    std::mutex mutex_; // guards what follows
-    std::condition_variable changed_;
+    std::mutex mutex_;                // guards what follows
+    std::condition_variable jobCame_; // for the copying threads
+    std::condition_variable jobDone_; // for the page's thread, while pageWaits_
+    bool pageWaits_ = false;
     std::deque<Job> jobs_;
     std::size_t copying_ = 0; // jobs taken from the queue and not done yet
     bool stopping_ = false;

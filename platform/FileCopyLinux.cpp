@@ -93,9 +93,13 @@ public:
             if (moved == 0)
                 break;
             at += moved;
+            end_ = std::max(end_, at);
         }
         return {};
     }
+
+    // Where the last byte copied so far ends.
+    std::uint64_t copiedUpTo() const noexcept { return static_cast<std::uint64_t>(end_); }
 
 private:
     enum class Way { copyRange, sendFile, loop };
@@ -126,13 +130,23 @@ private:
     int out_;
     const std::atomic<bool>* stop_;
     Way way_ = Way::copyRange;
+    off_t end_ = 0;
     std::string buffer_;
 };
 
 // Copies the data of the source, stretch by stretch, and gives the copy the source's size;
 // where the system cannot tell the data from the holes, the whole file is one stretch.
-FileCopyResult copyData(int in, int out, const std::atomic<bool>* stop) {
+FileCopyResult copyData(int in, int out, const struct stat& source, const std::atomic<bool>* stop) {
     StretchCopier stretches(in, out, stop);
+    // A file with blocks for all its bytes has no holes to look for: one stretch to its end.
+    if (source.st_blocks * 512 >= source.st_size) {
+        FileCopyResult whole = stretches.copy(0, std::numeric_limits<off_t>::max());
+        if (whole.failure == Failure::none) {
+            whole.copied = true;
+            whole.bytes = stretches.copiedUpTo();
+        }
+        return whole;
+    }
     off_t at = 0;
     for (;;) {
         off_t data = ::lseek(in, at, SEEK_DATA);
@@ -192,10 +206,10 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
         return {};
 
     StagedFile copy(target);
-    if (const int code = copy.create())
+    if (const int code = folder.isNew ? copy.createForFreeTarget() : copy.create())
         return {Failure::target, creationFailure(code, folder.failure)};
     const int out = static_cast<int>(copy.handle());
-    const FileCopyResult result = copyData(in.get(), out, stop);
+    const FileCopyResult result = copyData(in.get(), out, status, stop);
     if (result.failure != Failure::none)
         return result;
     const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};

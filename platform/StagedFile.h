@@ -19,6 +19,9 @@ public:
 
     // Each step returns 0 or the operating system's error code.
     int create();
+    // In place of create() where nothing can be at the target yet (its folder was just made):
+    // the target is not looked at.
+    int createForFreeTarget();
     int write(std::string_view bytes);
     int finish(); // names (if unnamed), flushes and closes the temporary file
     int replaceTarget();

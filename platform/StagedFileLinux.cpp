@@ -59,7 +59,14 @@ int StagedFile::create() {
     const bool replacesFile = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacesFile && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
         return errno;
+    if (const int code = createForFreeTarget())
+        return code;
+    if (replacesFile && ::fchmod(handle_, old.st_mode & 0777) != 0)
+        return errno;
+    return 0;
+}
 
+int StagedFile::createForFreeTarget() {
     // Unnamed, a page that a kill interrupts leaves nothing behind.
     const std::string folder = folderPart(target_);
     if (canLinkUnnamedFiles()) {
@@ -77,8 +84,6 @@ int StagedFile::create() {
             }))
             return code;
     }
-    if (replacesFile && ::fchmod(handle_, old.st_mode & 0777) != 0)
-        return errno;
     return 0;
 }
 

@@ -68,6 +68,11 @@ int StagedFile::create() {
     }
 }
 
+// The temporary file is made anew either way; only the rename looks at the target.
+int StagedFile::createForFreeTarget() {
+    return create();
+}
+
 int StagedFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 30));
