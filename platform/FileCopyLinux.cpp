@@ -1,8 +1,9 @@
-// The copy on Linux: the source's data is found with SEEK_DATA and SEEK_HOLE, so that the holes
-// of a sparse file are never written, and each stretch of data goes by copy_file_range (the
-// file system may share or move the blocks itself), by sendfile where it cannot (the bytes stay
-// in the kernel), and by a read/write loop for the rest (which tells which side an error came
-// from). futimens sets the time before the copy is named.
+// The copy on Linux: where the source has fewer blocks than its size takes, its data is found
+// with SEEK_DATA and SEEK_HOLE, so that the holes of a sparse file are never written; each
+// stretch of data goes by copy_file_range (the file system may share or move the blocks
+// itself), by sendfile where it cannot (the bytes stay in the kernel), and by a read/write loop
+// for the rest (which tells which side an error came from). futimens sets the time before the
+// copy is named.
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "platform/OwnedDescriptor.h"
