@@ -6,7 +6,6 @@
 #include "platform/Error.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
-#include "platform/StagedFile.h"
 
 #include <algorithm>
 #include <array>
@@ -140,15 +139,6 @@ const CopyFailure* AttachmentCopies::failureOf(std::size_t copy) const {
     return at == failed_.end() ? nullptr : &at->second;
 }
 
-// Temporary files that a run killed while it copied into the folder left behind go first
-// (where the system has no unnamed files), once a run, and before any copy goes into it.
-void AttachmentCopies::cleanFolderOf(const std::string& target) {
-    const std::string folder = platform::folderPart(target);
-    const std::lock_guard lock(cleaning_);
-    if (cleanedFolders_.insert(folder).second)
-        platform::removeStaleStagedFiles(folder);
-}
-
 template <typename Predicate>
 void AttachmentCopies::waitUntil(std::unique_lock<std::mutex>& lock, Predicate done) {
     pageWaits_ = true;
@@ -179,7 +169,6 @@ void AttachmentCopies::copyNext(std::unique_lock<std::mutex>& lock) {
     platform::FileCopyResult copy;
     std::string digest;
     try {
-        cleanFolderOf(job.target);
         copy = platform::copyFile(job.source, job.target, &stopCopy_);
         if (copy.failure == Failure::none && withDigests_)
             digest = sha256OfFile(job.target);

@@ -20,7 +20,6 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,7 +87,6 @@ private:
     void copyNext(std::unique_lock<std::mutex>& lock);
     template <typename Predicate>
     void waitUntil(std::unique_lock<std::mutex>& lock, Predicate done);
-    void cleanFolderOf(const std::string& target);
     // The number of the copy at the path, and whether it is the first link to it.
     std::pair<std::size_t, bool> copyAt(const std::string& path);
 
@@ -125,8 +123,6 @@ private:
     std::size_t failedCopy_ = 0;         // the copy whose error it is
     std::vector<std::thread> workers_;   // started with the first copy
     std::atomic<bool> stopCopy_{false};
-    std::mutex cleaning_; // guards what follows, while a folder is cleaned
-    std::unordered_set<std::string> cleanedFolders_;
 };
 
 } // namespace palvo

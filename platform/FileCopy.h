@@ -27,9 +27,9 @@ struct FileCopyResult {
 // Copies the regular file (a link counts by its target) to the target path, making the target's
 // folder with its missing parents; the holes of a sparse file stay holes where the system can
 // tell them. A target that is a file of the source's size and modification time is left as it
-// is. A failure leaves the target as it was and says what failed. Where stop is given and set,
-// the copy ends before its next piece (stopped), leaving the target as it was and no temporary
-// file.
+// is; otherwise what killed runs' staged copies left in a folder that was there goes first. A
+// failure leaves the target as it was and says what failed. Where stop is given and set, the copy
+// ends before its next piece (stopped), leaving the target as it was and no temporary file.
 FileCopyResult copyFile(const std::string& source, const std::string& target,
                         const std::atomic<bool>* stop = nullptr);
 

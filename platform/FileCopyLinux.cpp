@@ -203,8 +203,11 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     if (!S_ISREG(status.st_mode))
         return {Failure::notAFile, 0};
     const TargetFolder folder = madeFolderOf(target);
-    if (!folder.isNew && sameFile(status, target))
-        return {};
+    if (!folder.isNew) {
+        if (sameFile(status, target))
+            return {};
+        removeStaleStagedFiles(folderPart(target));
+    }
 
     StagedFile copy(target);
     if (const int code = folder.isNew ? copy.createForFreeTarget() : copy.create())
