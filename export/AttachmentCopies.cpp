@@ -19,7 +19,7 @@ using Failure = platform::FileCopyResult::Failure;
 
 constexpr const char* copiesFolder = "vedlegg";
 
-// Copies asked for and not yet made, at most: the page waits for the copying beyond that.
+// Copies asked for and not yet made, at most: beyond that the page's thread copies itself.
 constexpr std::size_t queuedAtMost = 1024;
 
 // The copying threads: a copy is mostly the file system's work on folders and files of their
@@ -84,7 +84,8 @@ CopyLink AttachmentCopies::linkFor(std::string_view serverId, std::string_view f
             withDigests_ ? std::string(copiesFolder) + '/' + path : std::string()};
     {
         std::unique_lock lock(mutex_);
-        waitUntil(lock, [this] { return jobs_.size() < queuedAtMost; });
+        while (jobs_.size() >= queuedAtMost)
+            copyNext(lock);
         if (!failure_)
             jobs_.push_back(std::move(job));
     }
@@ -110,7 +111,9 @@ void AttachmentCopies::finishPage() {
     // The page's thread has nothing else to do until its copies are made: it makes some itself.
     while (!jobs_.empty())
         copyNext(lock);
-    waitUntil(lock, [this] { return copying_ == 0; });
+    pageWaits_ = true;
+    jobDone_.wait(lock, [this] { return copying_ == 0; });
+    pageWaits_ = false;
     totals_.filesCopied += made_.filesCopied;
     totals_.bytesCopied += made_.bytesCopied;
     totals_.upToDate += made_.upToDate;
@@ -137,13 +140,6 @@ void AttachmentCopies::finishPage() {
 const CopyFailure* AttachmentCopies::failureOf(std::size_t copy) const {
     const auto at = failed_.find(copy);
     return at == failed_.end() ? nullptr : &at->second;
-}
-
-template <typename Predicate>
-void AttachmentCopies::waitUntil(std::unique_lock<std::mutex>& lock, Predicate done) {
-    pageWaits_ = true;
-    jobDone_.wait(lock, done);
-    pageWaits_ = false;
 }
 
 // A copying thread: the jobs in the order asked for, until an error that ends the run or the
@@ -203,7 +199,7 @@ void AttachmentCopies::copyNext(std::unique_lock<std::mutex>& lock) {
             digests_.emplace_back(job.copy,
                                   CopyDigest{std::move(job.relativePath), std::move(digest)});
     }
-    // The page's thread waits either for its last copies or for room in the queue.
+    // The page's thread may wait for its last copies.
     if (pageWaits_)
         jobDone_.notify_one();
 }

@@ -85,8 +85,6 @@ private:
     };
     void copyAll();
     void copyNext(std::unique_lock<std::mutex>& lock);
-    template <typename Predicate>
-    void waitUntil(std::unique_lock<std::mutex>& lock, Predicate done);
     // The number of the copy at the path, and whether it is the first link to it.
     std::pair<std::size_t, bool> copyAt(const std::string& path);
 
