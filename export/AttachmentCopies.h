@@ -57,10 +57,10 @@ public:
     // path components; the copy's path is CopyNames', so that no two attachments share one copy.
     CopyLink linkFor(std::string_view serverId, std::string_view fileName);
 
-    // Waits for every copy asked for so far. A copy that failed leaves the copy there before as
-    // it was, and the copies go on; only an error beyond the copy's own (the digest of a copy
-    // that cannot be read back) is raised, and no copy asked for after it is begun but the one
-    // the other thread may have under way.
+    // Makes or waits for every copy asked for so far. A copy that failed leaves the copy there
+    // before as it was, and the copies go on; only an error beyond the copy's own (the digest of
+    // a copy that cannot be read back) is raised, and no copy asked for after it is begun but
+    // those the other threads may have under way.
     void finishPage();
 
     // After finishPage(): why the copy of this number was not made, or none where it was.
