@@ -26,23 +26,6 @@ using Failure = FileCopyResult::Failure;
 
 constexpr std::size_t piece = 1 << 20;
 
-struct TargetFolder {
-    bool isNew = false; // so that nothing can be in it yet
-    int failure = 0;    // why it could not be made, if it could not
-};
-
-// Makes the target's folder.
-TargetFolder madeFolderOf(const std::string& target) {
-    const std::string folder = folderPart(target);
-    if (::mkdir(folder.c_str(), 0777) == 0)
-        return {true, 0};
-    if (errno == EEXIST)
-        return {};
-    if (errno != ENOENT)
-        return {false, errno};
-    return {false, createFolders(folder)};
-}
-
 bool sameFile(const struct stat& source, const std::string& target) {
     struct stat existing;
     return ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
@@ -202,7 +185,7 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
         return {Failure::source, errno};
     if (!S_ISREG(status.st_mode))
         return {Failure::notAFile, 0};
-    const TargetFolder folder = madeFolderOf(target);
+    const MadeFolder folder = makeFolder(folderPart(target));
     if (!folder.isNew) {
         if (sameFile(status, target))
             return {};

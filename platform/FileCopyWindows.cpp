@@ -20,23 +20,6 @@ int lastError() {
     return static_cast<int>(::GetLastError());
 }
 
-struct TargetFolder {
-    bool isNew = false; // so that nothing can be in it yet
-    int failure = 0;    // why it could not be made, if it could not
-};
-
-// Makes the target's folder.
-TargetFolder madeFolderOf(const std::string& target) {
-    const std::string folder = folderPart(target);
-    const std::wstring name = systemPath(folder);
-    if (!name.empty() && ::CreateDirectoryW(name.c_str(), nullptr))
-        return {true, 0};
-    if (!name.empty() && ::GetLastError() == ERROR_ALREADY_EXISTS)
-        return {};
-    const int failure = createFolders(folder);
-    return {failure == 0, failure};
-}
-
 bool sameFile(const BY_HANDLE_FILE_INFORMATION& source, const std::string& target) {
     WIN32_FILE_ATTRIBUTE_DATA existing;
     const std::wstring name = systemPath(target);
@@ -71,7 +54,7 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     if (::GetFileType(in.get()) != FILE_TYPE_DISK ||
         (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return {Failure::notAFile, 0};
-    const TargetFolder folder = madeFolderOf(target);
+    const MadeFolder folder = makeFolder(folderPart(target));
     if (!folder.isNew) {
         if (sameFile(status, target))
             return {};

@@ -32,6 +32,14 @@ std::string folderPart(const std::string& fileName);
 // created in it then fails only with "not found", and creationFailure() names the real reason.
 int createFolders(const std::string& path);
 
+// The same, and whether this call made the folder itself, so that nothing can be in it yet: only
+// a folder made at once in a parent that was there counts as new.
+struct MadeFolder {
+    bool isNew = false;
+    int failure = 0; // as createFolders returns it
+};
+MadeFolder makeFolder(const std::string& path);
+
 // The reason to report for a file that could not be created in a folder: where the creation
 // found no such folder, why the folder could not be made (folderCode, from createFolders),
 // unless that is 0; else the creation's own code.

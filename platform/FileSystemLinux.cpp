@@ -42,6 +42,16 @@ int createFolders(const std::string& path) {
     return failed.value();
 }
 
+MadeFolder makeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return {true, 0};
+    if (errno == EEXIST)
+        return {};
+    if (errno != ENOENT)
+        return {false, errno};
+    return {false, createFolders(path)};
+}
+
 int creationFailure(int createCode, int folderCode) {
     return createCode == ENOENT && folderCode != 0 ? folderCode : createCode;
 }

@@ -129,6 +129,15 @@ int createFolders(const std::string& path) {
     return static_cast<int>(refused != 0 ? refused : ERROR_PATH_NOT_FOUND);
 }
 
+MadeFolder makeFolder(const std::string& path) {
+    const std::wstring name = systemPath(path);
+    if (!name.empty() && ::CreateDirectoryW(name.c_str(), nullptr))
+        return {true, 0};
+    if (!name.empty() && ::GetLastError() == ERROR_ALREADY_EXISTS)
+        return {};
+    return {false, createFolders(path)};
+}
+
 int creationFailure(int createCode, int folderCode) {
     return createCode == ERROR_PATH_NOT_FOUND && folderCode != 0 ? folderCode : createCode;
 }

@@ -46,15 +46,15 @@ public:
                            std::string_view contactNumber) override;
 
 private:
-    // A contact's rows: where the client's index on ContactNumber finds them, by their stored
-    // numbers, checked against the rowids the table holds; otherwise by a range of positions in
-    // a plan of rowids in the TEMP database.
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const noexcept {
             return std::hash<std::string_view>{}(text);
         }
     };
+    // A contact's rows: where the client's index on ContactNumber finds them, by their stored
+    // numbers, checked against the rowids the table holds; otherwise by a range of positions in
+    // a plan of rowids in the TEMP database.
     struct Rows {
         std::vector<std::string> storedNumbers;
         // Ascending where the index serves (as the table holds them); moved to the plan of
