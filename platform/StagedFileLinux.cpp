@@ -5,6 +5,7 @@
 #include "platform/StagedFile.h"
 #include "platform/StagedName.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <dirent.h>
@@ -34,10 +35,30 @@ int claimFreshName(const std::string& folder, std::string& name, Claim claim) {
     }
 }
 
-// An unnamed file is linked by its name under /proc; AT_EMPTY_PATH would need privilege.
+// An unnamed file is linked by its descriptor where the kernel lets the process that opened it
+// do so (Linux 6.10 and later, or with privilege), else by its name under /proc, which is only
+// there to link by when /proc is mounted.
 bool canLinkUnnamedFiles() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
+}
+
+// Links the unnamed file under the name; 0 or the error code. Once the kernel refuses the
+// descriptor (ENOENT, which a missing folder answers too), the walk of the /proc name tells
+// which it was, and a refusal is kept for the rest of the run.
+int linkUnnamed(int handle, const std::string& name) {
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(handle, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    byDescriptor.store(false, std::memory_order_relaxed);
+    return 0;
 }
 
 } // namespace
@@ -104,11 +125,13 @@ int StagedFile::finish() {
     if (temporary_.empty()) {
         // Named only from here to the rename; a kill in between leaves a name that the next
         // run's removeStaleStagedFiles recognises.
-        const std::string self = "/proc/self/fd/" + std::to_string(handle_);
         if (const int code =
-                claimFreshName(folderPart(target_), temporary_, [&self](const std::string& name) {
-                    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
-                                    AT_SYMLINK_FOLLOW) == 0;
+                claimFreshName(folderPart(target_), temporary_, [this](const std::string& name) {
+                    if (const int failure = linkUnnamed(handle_, name)) {
+                        errno = failure;
+                        return false;
+                    }
+                    return true;
                 }))
             return code;
     }
@@ -120,8 +143,7 @@ int StagedFile::finish() {
 int StagedFile::placeAtFreeTarget() {
     if (!temporary_.empty() || handle_ < 0)
         return -1;
-    const std::string self = "/proc/self/fd/" + std::to_string(handle_);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (linkUnnamed(handle_, target_) != 0)
         return -1;
     placed_ = true;
     const int descriptor = handle_;
