@@ -30,7 +30,12 @@ bool isSinglePathComponent(std::string_view name) {
 // is every character that the page's encoding cannot carry.
 std::string linkTarget(std::string_view path) {
     std::string target;
-    target.reserve(path.size());
+    appendLinkTarget(target, path);
+    return target;
+}
+
+void appendLinkTarget(std::string& target, std::string_view path) {
+    target.reserve(target.size() + path.size());
     for (std::size_t at = 0; at < path.size();) {
         const auto byte = static_cast<unsigned char>(path[at]);
         std::size_t length = 1;
@@ -56,7 +61,6 @@ std::string linkTarget(std::string_view path) {
         }
         at += length;
     }
-    return target;
 }
 
 std::string handoverLinkTarget(std::string_view path) {

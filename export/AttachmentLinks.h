@@ -15,6 +15,9 @@ bool isSinglePathComponent(std::string_view name);
 // escape, a fragment, a query, a separator, dropped or replaced) percent-encoded, and so is
 // every character that the page encoding cannot carry exactly (as its UTF-8 bytes).
 std::string linkTarget(std::string_view path);
+// The same appended to a target. Each character is encoded on its own, so the target of a path
+// is the targets of its parts, cut anywhere after an ASCII byte, one after the other.
+void appendLinkTarget(std::string& target, std::string_view path);
 
 // A relative URL made of "/"-separated names, ASCII only: every byte but the unreserved ASCII
 // characters and "/" percent-encoded, so that it opens the same file whatever the code page of

@@ -43,6 +43,8 @@ void appendOnServer(std::string& line, std::string_view fileName) {
 
 ClassicMarkup::ClassicMarkup(std::string dbPath, const Clock& clock, ExportObserver* observer)
     : dbPath_(std::move(dbPath)), blockTimes_(clock), observer_(observer) {
+    downloadedHref_ = "file:";
+    appendHtmlEscaped(downloadedHref_, linkTarget(platform::downloadedFolderOf(dbPath_)));
 }
 
 void ClassicMarkup::openBlock(PageLines& lines, std::int32_t direction, std::int64_t milliseconds) {
@@ -70,8 +72,13 @@ void ClassicMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
         appendHtmlEscaped(line, link->href);
         linkLines_.push_back({lines.size() - 1, link->copy, std::string(fileName)});
     } else {
-        line += "file:";
-        appendHtmlEscaped(line, linkTarget(platform::attachmentPath(dbPath_, serverId, fileName)));
+        // The folder's name ends in ASCII: the rest of the path is encoded on its own.
+        line += downloadedHref_;
+        names_.clear();
+        platform::appendAttachmentNames(names_, serverId, fileName);
+        namesTarget_.clear();
+        appendLinkTarget(namesTarget_, names_);
+        appendHtmlEscaped(line, namesTarget_);
     }
     line += "\">";
     appendHtmlEscaped(line, fileName);

@@ -38,6 +38,10 @@ private:
     };
 
     std::string dbPath_;
+    // The href of the Downloaded folder, made once: an attachment's link adds its own names.
+    std::string downloadedHref_;
+    std::string names_; // an attachment's part of its path, kept between entries
+    std::string namesTarget_;
     DatesAndTimes blockTimes_;
     ExportObserver* observer_;
     std::vector<LinkLine> linkLines_; // since the lines were last settled

@@ -15,11 +15,16 @@ std::string downloadedFolderOf(const std::string& dbPath) {
 std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
                            std::string_view fileName) {
     std::string path = downloadedFolderOf(dbPath);
+    appendAttachmentNames(path, serverId, fileName);
+    return path;
+}
+
+void appendAttachmentNames(std::string& path, std::string_view serverId,
+                           std::string_view fileName) {
     path += pathSeparator;
     path += serverId;
     path += pathSeparator;
     path += fileName;
-    return path;
 }
 
 } // namespace palvo::platform

@@ -16,6 +16,8 @@ std::string downloadedFolderOf(const std::string& dbPath);
 // with nothing removed or added.
 std::string attachmentPath(const std::string& dbPath, std::string_view serverId,
                            std::string_view fileName);
+// What that path adds to the Downloaded folder's, appended to a text.
+void appendAttachmentNames(std::string& path, std::string_view serverId, std::string_view fileName);
 
 class DownloadedFolder {
 public:
