@@ -172,12 +172,12 @@ void LinearPlan::countGroupRow(const PassRow& row, Rows& rows) {
         ++*lastCounted_.count;
         return;
     }
-    const auto counted = rows.groupSizes
-                             .try_emplace(row.oddGroup ? groupKey(groupKeyBuffer_, row.groupKey)
-                                                       : groupKey(groupKeyBuffer_, row.group, true))
-                             .first;
-    ++counted->second;
-    lastCounted_.count = &counted->second;
+    // The count stays where it is until the contact's next group is added, which sets it anew.
+    std::int64_t& count =
+        rows.groupSizes[row.oddGroup ? groupKey(groupKeyBuffer_, row.groupKey)
+                                     : groupKey(groupKeyBuffer_, row.group, true)];
+    ++count;
+    lastCounted_.count = &count;
     lastCounted_.rows = &rows;
     lastCounted_.group.assign(row.group);
 }
@@ -327,18 +327,15 @@ std::int64_t LinearPlan::groupSize(std::string_view attachmentGroup,
         return GroupSelection(connection_, attachmentGroup, contactNumber).rowCount();
     std::int64_t size = 0;
     if (countingGroups_) {
-        const auto found = groupCounts_.find(*group);
-        size = found == groupCounts_.end() ? 0 : found->second;
+        size = groupCounts_.countOf(*group);
     } else {
         const Rows* rows = currentRows_;
         if (!rows || *contact != currentKey_) {
             const auto known = rowsByContact_.find(*contact);
             rows = known == rowsByContact_.end() ? nullptr : &known->second;
         }
-        if (rows) {
-            const auto found = rows->groupSizes.find(*group);
-            size = found == rows->groupSizes.end() ? 0 : found->second;
-        }
+        if (rows)
+            size = rows->groupSizes.countOf(*group);
     }
     lastGroup_.attachmentGroup.assign(attachmentGroup);
     lastGroup_.contactNumber.assign(contactNumber);

@@ -5,6 +5,7 @@
 // their text.
 #pragma once
 
+#include "store/GroupCounts.h"
 #include "store/MessageRows.h"
 #include "store/Selection.h"
 
@@ -67,7 +68,7 @@ private:
         std::int64_t last = 0;
         // The rows of each of the contact's attachment groups by the group's key, as the first
         // pass counted them.
-        std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>> groupSizes;
+        GroupCounts groupSizes;
     };
     enum class Pass { read, needsPlan, unanswerable };
     // Rows as a check found them: each one's rowid (or position in a plan) and fingerprint.
@@ -140,7 +141,7 @@ private:
     bool countingGroups_ = false;
     std::string currentKey_;
     const Rows* currentRows_ = nullptr;
-    std::unordered_map<std::string, std::int64_t> groupCounts_;
+    GroupCounts groupCounts_;
     bool countsAnswer_ = false;
     // The group asked for last (a selection's answer is never kept); its texts keep their
     // storage from one group to the next.
