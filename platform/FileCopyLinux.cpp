@@ -185,11 +185,12 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
         return {Failure::source, errno};
     if (!S_ISREG(status.st_mode))
         return {Failure::notAFile, 0};
-    const MadeFolder folder = makeFolder(folderPart(target));
+    const std::string targetFolder = folderPart(target);
+    const MadeFolder folder = makeFolder(targetFolder);
     if (!folder.isNew) {
         if (sameFile(status, target))
             return {};
-        removeStaleStagedFiles(folderPart(target));
+        removeStaleStagedFiles(targetFolder);
     }
 
     StagedFile copy(target);

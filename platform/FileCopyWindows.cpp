@@ -54,11 +54,12 @@ FileCopyResult copyFile(const std::string& source, const std::string& target,
     if (::GetFileType(in.get()) != FILE_TYPE_DISK ||
         (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return {Failure::notAFile, 0};
-    const MadeFolder folder = makeFolder(folderPart(target));
+    const std::string targetFolder = folderPart(target);
+    const MadeFolder folder = makeFolder(targetFolder);
     if (!folder.isNew) {
         if (sameFile(status, target))
             return {};
-        removeStaleStagedFiles(folderPart(target));
+        removeStaleStagedFiles(targetFolder);
     }
 
     StagedFile copy(target);

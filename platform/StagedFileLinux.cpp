@@ -35,17 +35,17 @@ int claimFreshName(const std::string& folder, std::string& name, Claim claim) {
     }
 }
 
-// An unnamed file is linked by its descriptor where the kernel lets the process that opened it
-// do so (Linux 6.10 and later, or with privilege), else by its name under /proc, which is only
-// there to link by when /proc is mounted.
+// An unnamed file is made only where it can be linked whatever the kernel allows: by its name
+// under /proc, which needs /proc mounted. linkUnnamed tries its descriptor first.
 bool canLinkUnnamedFiles() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
 }
 
-// Links the unnamed file under the name; 0 or the error code. Once the kernel refuses the
-// descriptor (ENOENT, which a missing folder answers too), the walk of the /proc name tells
-// which it was, and a refusal is kept for the rest of the run.
+// Links the unnamed file under the name; 0 or the error code. By its descriptor where the kernel
+// lets the process that opened the file do so (Linux 6.10 and later, or with privilege), which
+// spares the walk of the /proc name. A refusal answers ENOENT, as a missing folder does: the
+// /proc name then tells which it was, and a refusal is kept for the rest of the run.
 int linkUnnamed(int handle, const std::string& name) {
     static std::atomic<bool> byDescriptor{true};
     if (byDescriptor.load(std::memory_order_relaxed)) {
