@@ -151,7 +151,7 @@ int run(const Options& options) {
     Handover handover(settings.dbPath, exportFolderOf(settings.outputPath), options.withAttachments,
                       options.index);
     if (options.withAttachments || options.index)
-        settings.observer = &handover;
+        settings.handover = &handover;
     std::optional<ArchiveEdition> archive;
     std::int32_t conversationsWritten = 0;
     try {

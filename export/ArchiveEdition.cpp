@@ -92,18 +92,7 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
       search_([this](const std::string& relativePath, std::string_view bytes) {
           writeFile(relativePath, bytes);
       }),
-      markup_(settings_.clock, fromPart,
-              {[this](std::string_view serverId, std::string_view fileName) {
-                   return copies_.linkFor(serverId, fileName);
-               },
-               [this](std::string_view serverId, std::string_view fileName) {
-                   return platform::fileSize(platform::attachmentPath(dbPath_, serverId, fileName));
-               },
-               [this] {
-                   if (markup_.pageEntries() >= settings_.partSize)
-                       endPart();
-               },
-               settings_.search ? &search_ : nullptr}),
+      markup_(settings_.clock, fromPart),
       checksums_(pathOf("sjekksummer.sha256"), [this] { return prepareFolder(); }) {
     if (!settings_.now)
         settings_.now = systemNow;
@@ -182,22 +171,74 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     parts_.clear();
     spool_.reset();
     lines_.clear();
-    markup_.beginConversation();
+    entryNumber_ = 0;
     search_.beginConversation();
     beginPage();
 }
 
+void ArchiveEdition::take(const BlockEntry& entry) {
+    switch (entry.kind) {
+    case BlockEntry::Kind::open: {
+        // A part ends only where a block begins, so that no block is split.
+        if (tally_.entries >= settings_.partSize)
+            endPart();
+        const std::int32_t offset = markup_.openBlock(lines_, entry.direction, entry.milliseconds);
+        if (settings_.search)
+            search_.blockTime(entry.milliseconds / 1000, offset);
+        if (!tally_.first)
+            tally_.first = entry.milliseconds;
+        tally_.last = entry.milliseconds;
+        return;
+    }
+    case BlockEntry::Kind::text:
+    case BlockEntry::Kind::attachment:
+        takeEntry(entry);
+        return;
+    case BlockEntry::Kind::close:
+        markup_.closeBlock(lines_);
+        return;
+    }
+}
+
+void ArchiveEdition::takeEntry(const BlockEntry& entry) {
+    const std::string id = "m" + std::to_string(++entryNumber_);
+    ++tally_.entries;
+    if (entry.kind == BlockEntry::Kind::text) {
+        if (settings_.search)
+            search_.textEntry(entry.text);
+        markup_.entry(lines_, entry, id);
+        return;
+    }
+    ++tally_.attachments;
+    if (settings_.search)
+        search_.attachmentEntry(entry.text);
+    if (!entry.downloaded) {
+        markup_.entry(lines_, entry, id);
+        return;
+    }
+    const CopyLink link = copies_.linkFor(entry.serverId, entry.text);
+    const ArchiveMarkup::Copy copy{link.href, platform::fileSize(platform::attachmentPath(
+                                                  dbPath_, entry.serverId, entry.text))};
+    markup_.entry(lines_, entry, id, &copy);
+    linked_.add(lines_, link.copy, entry.text, id);
+}
+
 void ArchiveEdition::beginPage() {
     markup_.beginPage();
+    tally_ = Tally{};
     search_.beginPart(static_cast<std::int32_t>(conversations_.size()),
-                      static_cast<std::int32_t>(parts_.size()) + 1, markup_.lastEntryNumber() + 1);
+                      static_cast<std::int32_t>(parts_.size()) + 1, entryNumber_ + 1);
 }
 
 void ArchiveEdition::endPart() {
     markup_.endPage(lines_);
     // The part shows each copy as it ended.
     copies_.finishPage();
-    markup_.settleCopies(lines_, [this](std::size_t copy) { return copies_.failureOf(copy); });
+    linked_.settle(
+        lines_, [this](std::size_t copy) { return copies_.failureOf(copy); },
+        [](std::string& line, const LinkedCopies::Link& link, const CopyFailure& failure) {
+            ArchiveMarkup::notCopied(line, link.id, link.fileName, failure);
+        });
     for (const CopyDigest& copy : copies_.pageDigests())
         checksums_.add(copy.relativePath, copy.digest);
     if (!parts_.empty() && !parts_.back().spooled) {
@@ -215,10 +256,10 @@ void ArchiveEdition::endPart() {
     }
     Part part;
     appendEncoded(part.body, lines_);
-    part.entries = markup_.pageEntries();
-    part.attachments = markup_.pageAttachments();
-    part.first = markup_.firstTime();
-    part.last = markup_.lastTime();
+    part.entries = tally_.entries;
+    part.attachments = tally_.attachments;
+    part.first = tally_.first;
+    part.last = tally_.last;
     parts_.push_back(std::move(part));
     lines_.clear();
     beginPage();

@@ -10,6 +10,7 @@
 #include "export/AttachmentCopies.h"
 #include "export/Checksums.h"
 #include "export/Edition.h"
+#include "export/LinkedCopies.h"
 #include "export/PageFile.h"
 #include "platform/ScratchFile.h"
 
@@ -56,10 +57,9 @@ public:
 
     bool exports(const std::string& contactNumber) const override;
     std::function<bool(std::int64_t milliseconds)> blockChoice() const override;
-    BlockMarkup& markup() override { return markup_; }
-    PageLines& lines() override { return lines_; }
     void beginConversation(const std::string& contactTitle,
                            const std::string& contactNumber) override;
+    void take(const BlockEntry& entry) override;
     void endConversation() override;
     void finish() override;
 
@@ -79,6 +79,15 @@ private:
         std::optional<std::int64_t> last;
     };
 
+    // What the part being built holds so far.
+    struct Tally {
+        std::int32_t entries = 0;
+        std::int32_t attachments = 0;
+        std::optional<std::int64_t> first; // the times of its first and last block
+        std::optional<std::int64_t> last;
+    };
+
+    void takeEntry(const BlockEntry& entry);
     void beginPage();
     void endPart();
     void writePart(std::int32_t part, std::int32_t parts, const Part& content);
@@ -95,6 +104,9 @@ private:
     ArchiveSearchData search_;
     ArchiveMarkup markup_;
     PageLines lines_;
+    LinkedCopies linked_; // of the part being built
+    Tally tally_;
+    std::int32_t entryNumber_ = 0; // of the conversation's last entry
     PageFileNames folderNames_;
     bool folderPrepared_ = false;
 

@@ -34,13 +34,13 @@ bool isOneOf(const std::string& extension, std::initializer_list<std::string_vie
 }
 
 // An entry's opening tag with its anchor.
-void appendEntryTag(std::string& line, const char* tag, const char* classes, std::int32_t number) {
+void appendEntryTag(std::string& line, const char* tag, const char* classes, std::string_view id) {
     line += '<';
     line += tag;
     line += " class=\"";
     line += classes;
-    line += "\" id=\"m";
-    line += std::to_string(number);
+    line += "\" id=\"";
+    line += id;
     line += "\">";
 }
 
@@ -78,16 +78,8 @@ std::string sizeText(std::uint64_t bytes) {
     return std::to_string(value / 10) + "," + std::to_string(value % 10) + " " + units[unit];
 }
 
-ArchiveMarkup::ArchiveMarkup(const ArchiveClock& clock, std::string rootPrefix, Services services)
-    : clock_(clock), rootPrefix_(std::move(rootPrefix)), services_(std::move(services)) {
-}
-
-void ArchiveMarkup::beginPage() noexcept {
-    blockOpen_ = false;
-    pageEntries_ = 0;
-    pageAttachments_ = 0;
-    firstTime_.reset();
-    lastTime_.reset();
+ArchiveMarkup::ArchiveMarkup(const ArchiveClock& clock, std::string rootPrefix)
+    : clock_(clock), rootPrefix_(std::move(rootPrefix)) {
 }
 
 void ArchiveMarkup::endPage(PageLines& lines) {
@@ -95,50 +87,45 @@ void ArchiveMarkup::endPage(PageLines& lines) {
         lines.add("</div>");
 }
 
-void ArchiveMarkup::openBlock(PageLines& lines, std::int32_t direction, std::int64_t milliseconds) {
-    if (services_.blockBegins)
-        services_.blockBegins();
+std::int32_t ArchiveMarkup::openBlock(PageLines& lines, std::int32_t direction,
+                                      std::int64_t milliseconds) {
     if (blockOpen_)
         lines.add("</div>");
     lines.add(sideOf(direction));
     std::string& line = lines.add("<p class=\"tid\">");
     const std::int32_t offset = clock_.appendTime(line, milliseconds);
     line += "</p>";
-    if (services_.search)
-        services_.search->blockTime(milliseconds / 1000, offset);
     blockOpen_ = true;
-    if (!firstTime_)
-        firstTime_ = milliseconds;
-    lastTime_ = milliseconds;
+    return offset;
 }
 
-std::string& ArchiveMarkup::beginEntry(PageLines& lines, const char* tag, const char* classes) {
+std::string& ArchiveMarkup::beginEntry(PageLines& lines, const char* tag, const char* classes,
+                                       std::string_view id) {
     // An entry that continues a block of the conversation before, or of the part before.
     if (!blockOpen_) {
         lines.add("<div class=\"blokk midt fortsatt\">");
         blockOpen_ = true;
     }
-    ++entryNumber_;
-    ++pageEntries_;
     std::string& line = lines.add();
-    appendEntryTag(line, tag, classes, entryNumber_);
+    appendEntryTag(line, tag, classes, id);
     return line;
 }
 
-void ArchiveMarkup::textEntry(PageLines& lines, std::string_view payload) {
-    if (services_.search)
-        services_.search->textEntry(payload);
-    std::string& line = beginEntry(lines, "p", "melding");
-    appendHtmlEscaped(line, payload);
-    line += "</p>";
+void ArchiveMarkup::entry(PageLines& lines, const BlockEntry& entry, std::string_view id,
+                          const Copy* copy) {
+    if (entry.kind == BlockEntry::Kind::text) {
+        std::string& line = beginEntry(lines, "p", "melding", id);
+        appendHtmlEscaped(line, entry.text);
+        line += "</p>";
+    } else if (copy) {
+        downloadedEntry(lines, entry.text, id, *copy);
+    } else {
+        appendOnServer(beginEntry(lines, "p", "melding vedlegg", id), entry.text);
+    }
 }
 
-void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
-                                    std::string_view fileName) {
-    ++pageAttachments_;
-    if (services_.search)
-        services_.search->attachmentEntry(fileName);
-    const CopyLink copy = services_.copyLink(serverId, fileName);
+void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view fileName,
+                                    std::string_view id, const Copy& copy) {
     const std::string href = rootPrefix_ + copy.href;
     const AttachmentKind kind = attachmentKindOf(fileName);
     const auto appendLink = [&href, fileName](std::string& line, const char* classes) {
@@ -152,7 +139,7 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
     };
     switch (kind) {
     case AttachmentKind::picture: {
-        std::string& line = beginEntry(lines, "figure", "melding vedlegg");
+        std::string& line = beginEntry(lines, "figure", "melding vedlegg", id);
         line += "<a href=\"";
         appendHtmlEscaped(line, href);
         line += "\"><img src=\"";
@@ -167,7 +154,7 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
     case AttachmentKind::audio:
     case AttachmentKind::video: {
         const char* player = kind == AttachmentKind::audio ? "audio" : "video";
-        std::string& line = beginEntry(lines, "div", "melding vedlegg");
+        std::string& line = beginEntry(lines, "div", "melding vedlegg", id);
         line += '<';
         line += player;
         // The page's script lets it fetch its file's first bytes as it comes into view.
@@ -181,50 +168,34 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view serverId,
         break;
     }
     case AttachmentKind::other: {
-        std::string& line = beginEntry(lines, "p", "melding vedlegg");
+        std::string& line = beginEntry(lines, "p", "melding vedlegg", id);
         appendLink(line, "");
-        if (const std::optional<std::uint64_t> size = services_.sizeOf(serverId, fileName)) {
+        if (copy.size) {
             line += " <span class=\"storrelse\">(";
-            line += sizeText(*size);
+            line += sizeText(*copy.size);
             line += ")</span>";
         }
         line += "</p>";
         break;
     }
     }
-    // Every kind's entry is one line, the last one written.
-    copyEntries_.push_back({lines.size() - 1, copy.copy, entryNumber_, std::string(fileName)});
 }
 
-void ArchiveMarkup::onServerEntry(PageLines& lines, std::string_view fileName) {
-    ++pageAttachments_;
-    if (services_.search)
-        services_.search->attachmentEntry(fileName);
-    appendOnServer(beginEntry(lines, "p", "melding vedlegg"), fileName);
-}
-
-void ArchiveMarkup::settleCopies(
-    PageLines& lines, const std::function<const CopyFailure*(std::size_t copy)>& failureOf) {
-    for (const CopyEntry& entry : copyEntries_) {
-        const CopyFailure* failure = failureOf(entry.copy);
-        if (!failure)
-            continue;
-        std::string& line = lines[entry.line];
-        line.clear();
-        appendEntryTag(line, "p", "melding vedlegg", entry.number);
-        if (failure->failure == platform::FileCopyResult::Failure::gone) {
-            appendOnServer(line, entry.fileName);
-        } else {
-            appendHtmlEscaped(line, entry.fileName);
-            line += " <span class=\"ikke-kopiert\">(Ikke kopiert: ";
-            line += notCopiedReason(*failure);
-            line += ")</span></p>";
-        }
+void ArchiveMarkup::notCopied(std::string& line, std::string_view id, std::string_view fileName,
+                              const CopyFailure& failure) {
+    line.clear();
+    appendEntryTag(line, "p", "melding vedlegg", id);
+    if (failure.failure == platform::FileCopyResult::Failure::gone) {
+        appendOnServer(line, fileName);
+    } else {
+        appendHtmlEscaped(line, fileName);
+        line += " <span class=\"ikke-kopiert\">(Ikke kopiert: ";
+        line += notCopiedReason(failure);
+        line += ")</span></p>";
     }
-    copyEntries_.clear();
 }
 
-void ArchiveMarkup::closeBlock(PageLines& lines, std::int32_t) {
+void ArchiveMarkup::closeBlock(PageLines& lines) {
     if (std::exchange(blockOpen_, false))
         lines.add("</div>");
 }

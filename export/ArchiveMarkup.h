@@ -1,21 +1,18 @@
 // The message blocks of the archive edition: HTML5 boxes on the two sides, the time as a
 // reader anywhere reads it, pictures shown, players for audio and video, every entry an anchor.
 // The markup stays well-formed whatever the block rules do: an element left open is closed
-// before the next block and at the end of the page.
+// before the next block and at the end of the page. Lines from the steps, nothing else.
 #pragma once
 
 #include "export/ArchiveClock.h"
-#include "export/ArchiveSearchData.h"
-#include "export/BlockMarkup.h"
+#include "export/BlockEntry.h"
 #include "export/CopyOutcome.h"
+#include "export/PageLines.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace palvo {
 
@@ -26,76 +23,46 @@ AttachmentKind attachmentKindOf(std::string_view fileName);
 // "532 B", "12,3 kB", "4,5 MB", "1,2 GB": decimal units, a decimal comma.
 std::string sizeText(std::uint64_t bytes);
 
-class ArchiveMarkup : public BlockMarkup {
+class ArchiveMarkup {
 public:
-    struct Services {
-        // The href of the copied attachment, relative to the archive's folder (ASCII only), and
-        // the number of its copy.
-        std::function<CopyLink(std::string_view serverId, std::string_view fileName)> copyLink;
-        // The size of the downloaded attachment, where it can be read.
-        std::function<std::optional<std::uint64_t>(std::string_view serverId,
-                                                   std::string_view fileName)>
-            sizeOf;
-        // Called as a block begins, before anything of it is written: the part may end there.
-        std::function<void()> blockBegins;
-        // Where the entries' texts and times go for the archive's search, if anywhere.
-        ArchiveSearchData* search = nullptr;
+    // A downloaded attachment's copy as its entry shows it.
+    struct Copy {
+        std::string href; // relative to the archive's folder (ASCII only)
+        std::optional<std::uint64_t> size;
     };
 
     // Links from the page to the archive's folder begin with the root prefix ("../../").
-    ArchiveMarkup(const ArchiveClock& clock, std::string rootPrefix, Services services);
-
-    void openBlock(PageLines& lines, std::int32_t direction, std::int64_t milliseconds) override;
-    void textEntry(PageLines& lines, std::string_view payload) override;
-    void downloadedEntry(PageLines& lines, std::string_view serverId,
-                         std::string_view fileName) override;
-    void onServerEntry(PageLines& lines, std::string_view fileName) override;
-    void closeBlock(PageLines& lines, std::int32_t direction) override;
-
-    // A conversation begins: entries are numbered from 1 again.
-    void beginConversation() noexcept { entryNumber_ = 0; }
+    ArchiveMarkup(const ArchiveClock& clock, std::string rootPrefix);
 
     // A page (one part) begins, and ends with whatever element is still open closed.
-    void beginPage() noexcept;
+    void beginPage() noexcept { blockOpen_ = false; }
     void endPage(PageLines& lines);
 
-    // The page's entries (attachments among them), and the times of its first and last block,
-    // if it has any.
-    std::int32_t pageEntries() const noexcept { return pageEntries_; }
-    std::int32_t pageAttachments() const noexcept { return pageAttachments_; }
-    std::optional<std::int64_t> firstTime() const noexcept { return firstTime_; }
-    std::optional<std::int64_t> lastTime() const noexcept { return lastTime_; }
+    // A block begins, with the time of its first entry and the Direction of its row; returns
+    // the offset from UTC in seconds that the time is shown with.
+    std::int32_t openBlock(PageLines& lines, std::int32_t direction, std::int64_t milliseconds);
 
-    // The anchor of the entry written last ("m17"), for a link to it.
-    std::int32_t lastEntryNumber() const noexcept { return entryNumber_; }
+    // A text or attachment entry under its anchor; a downloaded attachment with its copy.
+    void entry(PageLines& lines, const BlockEntry& entry, std::string_view id,
+               const Copy* copy = nullptr);
 
-    // Once the copies linked from the lines are made: each entry whose copy failed becomes the
-    // file's name with the reason, or the on-server entry where the file was gone, under its
-    // own anchor.
-    void settleCopies(PageLines& lines,
-                      const std::function<const CopyFailure*(std::size_t copy)>& failureOf);
+    void closeBlock(PageLines& lines);
+
+    // The line of an attachment entry whose copy failed: the file's name with the reason, or the
+    // on-server entry where the file was gone, under its own anchor.
+    static void notCopied(std::string& line, std::string_view id, std::string_view fileName,
+                          const CopyFailure& failure);
 
 private:
-    struct CopyEntry {
-        std::size_t line; // in the lines not settled yet
-        std::size_t copy;
-        std::int32_t number;
-        std::string fileName;
-    };
-
     // The entry's opening tag with its anchor, in a block (opened untimed if none is open).
-    std::string& beginEntry(PageLines& lines, const char* tag, const char* classes);
+    std::string& beginEntry(PageLines& lines, const char* tag, const char* classes,
+                            std::string_view id);
+    void downloadedEntry(PageLines& lines, std::string_view fileName, std::string_view id,
+                         const Copy& copy);
 
     const ArchiveClock& clock_;
     std::string rootPrefix_;
-    Services services_;
     bool blockOpen_ = false;
-    std::int32_t entryNumber_ = 0;
-    std::int32_t pageEntries_ = 0;
-    std::int32_t pageAttachments_ = 0;
-    std::optional<std::int64_t> firstTime_;
-    std::optional<std::int64_t> lastTime_;
-    std::vector<CopyEntry> copyEntries_; // since the copies were last settled
 };
 
 } // namespace palvo

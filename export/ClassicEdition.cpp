@@ -1,7 +1,7 @@
 #include "export/ClassicEdition.h"
 
-#include "export/ExportObserver.h"
 #include "export/ExportRun.h"
+#include "export/Handover.h"
 #include "export/PageFrame.h"
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
@@ -18,10 +18,11 @@ constexpr std::size_t linesPerPiece = 4096;
 } // namespace
 
 struct ClassicEdition::Page {
-    Page(std::string path, std::function<int()> prepare, PageLines& lines, ClassicMarkup& markup)
+    Page(std::string path, std::function<int()> prepare, PageLines& lines,
+         std::function<void(PageLines&)> settle)
         : file(std::move(path), std::move(prepare)),
-          handOver(lines, linesPerPiece, [this, &markup](PageLines& piece) {
-              markup.settleLinks(piece);
+          handOver(lines, linesPerPiece, [this, settle = std::move(settle)](PageLines& piece) {
+              settle(piece);
               file.write(piece);
           }) {}
 
@@ -32,9 +33,9 @@ struct ClassicEdition::Page {
 };
 
 ClassicEdition::ClassicEdition(const std::string& dbPath, const std::string& outputPath,
-                               const Clock& clock, ExportObserver* observer)
-    : exportFolder_(exportFolderOf(outputPath)), clock_(clock), observer_(observer),
-      markup_(dbPath, clock, observer) {
+                               const Clock& clock, Handover* handover)
+    : exportFolder_(exportFolderOf(outputPath)), clock_(clock), handover_(handover),
+      markup_(dbPath, clock) {
 }
 
 ClassicEdition::~ClassicEdition() = default;
@@ -53,18 +54,43 @@ void ClassicEdition::beginConversation(const std::string& contactTitle, const st
                 platform::removeStaleStagedFiles(exportFolder_);
             return folderFailure;
         },
-        pageLines_, markup_);
+        pageLines_, [this](PageLines& piece) { settleLinks(piece); });
     page_->title = contactTitle;
     page_->fileName = fileName;
     appendHeading(pageLines_, contactTitle);
 }
 
+void ClassicEdition::take(const BlockEntry& entry) {
+    AttachmentCopies* const copies = handover_ ? handover_->copies() : nullptr;
+    if (copies && entry.kind == BlockEntry::Kind::attachment && entry.downloaded) {
+        const CopyLink link = copies->linkFor(entry.serverId, entry.text);
+        markup_.append(pageLines_, entry, &link);
+        linked_.add(pageLines_, link.copy, entry.text);
+    } else {
+        markup_.append(pageLines_, entry);
+    }
+    if (entry.isEntry() && handover_ && handover_->index())
+        handover_->index()->entryWritten(entry);
+}
+
+void ClassicEdition::settleLinks(PageLines& lines) {
+    if (linked_.empty())
+        return;
+    AttachmentCopies& copies = *handover_->copies();
+    copies.finishPage();
+    linked_.settle(
+        lines, [&copies](std::size_t copy) { return copies.failureOf(copy); },
+        [](std::string& line, const LinkedCopies::Link& link, const CopyFailure& failure) {
+            ClassicMarkup::notCopied(line, link.fileName, failure);
+        });
+}
+
 void ClassicEdition::endConversation() {
     appendFooter(pageLines_, clock_);
-    markup_.settleLinks(pageLines_);
+    settleLinks(pageLines_);
     page_->file.finish(pageLines_);
-    if (observer_)
-        observer_->pageWritten(page_->title, page_->fileName);
+    if (handover_ && handover_->index())
+        handover_->index()->pageWritten(page_->title, page_->fileName);
     page_.reset();
 }
 

@@ -1,10 +1,12 @@
 // The classic pages: one page file per conversation in "Palvo-eksport", in the system's page
-// encoding, exactly as the window has always written them.
+// encoding, exactly as the window has always written them; with a hand-over, the attachments'
+// copies linked and the overview's lines gathered as well.
 #pragma once
 
 #include "export/ClassicMarkup.h"
 #include "export/Clock.h"
 #include "export/Edition.h"
+#include "export/LinkedCopies.h"
 #include "export/PageFile.h"
 
 #include <memory>
@@ -12,27 +14,31 @@
 
 namespace palvo {
 
-class ExportObserver;
+class Handover;
 
 class ClassicEdition : public Edition {
 public:
     ClassicEdition(const std::string& dbPath, const std::string& outputPath, const Clock& clock,
-                   ExportObserver* observer);
+                   Handover* handover);
     ~ClassicEdition() override;
 
-    BlockMarkup& markup() override { return markup_; }
-    PageLines& lines() override { return pageLines_; }
     void beginConversation(const std::string& contactTitle,
                            const std::string& contactNumber) override;
+    void take(const BlockEntry& entry) override;
     void endConversation() override;
     void finish() override {}
 
 private:
+    // Before lines are written: waits for the copies that they link to and marks those that
+    // failed.
+    void settleLinks(PageLines& lines);
+
     std::string exportFolder_;
     const Clock& clock_;
-    ExportObserver* observer_;
+    Handover* handover_;
     ClassicMarkup markup_;
     PageLines pageLines_;
+    LinkedCopies linked_;
     PageFileNames fileNames_;
     bool firstPage_ = true;
 

@@ -1,41 +1,31 @@
 // The message blocks of the classic pages: floating boxes by id, the time line in the user's
-// regional formats (UTC), attachments as file links into the client's Downloaded folder.
+// regional formats (UTC), attachments as file links into the client's Downloaded folder or to
+// their copies. Lines from the block rules' steps, nothing else.
 #pragma once
 
-#include "export/BlockMarkup.h"
+#include "export/BlockEntry.h"
 #include "export/Clock.h"
+#include "export/CopyOutcome.h"
+#include "export/PageLines.h"
 
-#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace palvo {
 
-class ExportObserver;
-
-class ClassicMarkup : public BlockMarkup {
+class ClassicMarkup {
 public:
-    // The observer, if any, may give downloaded attachments links of its own.
-    ClassicMarkup(std::string dbPath, const Clock& clock, ExportObserver* observer = nullptr);
+    ClassicMarkup(std::string dbPath, const Clock& clock);
 
-    void openBlock(PageLines& lines, std::int32_t direction, std::int64_t milliseconds) override;
-    void textEntry(PageLines& lines, std::string_view payload) override;
-    void downloadedEntry(PageLines& lines, std::string_view serverId,
-                         std::string_view fileName) override;
-    void onServerEntry(PageLines& lines, std::string_view fileName) override;
-    void closeBlock(PageLines& lines, std::int32_t direction) override;
+    // The lines of one step; a downloaded attachment links its copy where it has one, else its
+    // place in the Downloaded folder.
+    void append(PageLines& lines, const BlockEntry& entry, const CopyLink* copy = nullptr);
 
-    // Before the lines are written: waits for the copies that their links lead to, and turns
-    // the link line of a copy that failed into the file's name with the reason, or into the
+    // The link line of an attachment whose copy failed: the file's name with the reason, or the
     // on-server line where the file was gone.
-    void settleLinks(PageLines& lines);
+    static void notCopied(std::string& line, std::string_view fileName, const CopyFailure& failure);
 
 private:
-    struct LinkLine {
-        std::size_t line; // in the lines not written yet
-        std::size_t copy;
-        std::string fileName;
-    };
+    void downloadedEntry(PageLines& lines, const BlockEntry& entry, const CopyLink* copy);
 
     std::string dbPath_;
     // The href of the Downloaded folder, made once: an attachment's link adds its own names.
@@ -43,8 +33,6 @@ private:
     std::string names_; // an attachment's part of its path, kept between entries
     std::string namesTarget_;
     DatesAndTimes blockTimes_;
-    ExportObserver* observer_;
-    std::vector<LinkLine> linkLines_; // since the lines were last settled
 };
 
 } // namespace palvo

@@ -1,10 +1,9 @@
 // One edition of the export: the pages it writes for each conversation and what it writes
-// after the last one. Every edition runs on the same run, store and block rules; only the
-// markup and the files differ.
+// after the last one. Every edition runs on the same run, store and block rules and takes their
+// stream of steps; only the markup and the files differ.
 #pragma once
 
-#include "export/BlockMarkup.h"
-#include "export/PageLines.h"
+#include "export/BlockEntry.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,13 +11,8 @@
 
 namespace palvo {
 
-class Edition {
+class Edition : public EntrySink {
 public:
-    virtual ~Edition() = default;
-
-    // How this edition writes message blocks.
-    virtual BlockMarkup& markup() = 0;
-
     // Whether the conversation of this contact number is exported at all.
     virtual bool exports(const std::string& contactNumber) const { return !contactNumber.empty(); }
 
@@ -26,10 +20,7 @@ public:
     // the edition chooses.
     virtual std::function<bool(std::int64_t milliseconds)> blockChoice() const { return {}; }
 
-    // The lines that the message blocks of the current conversation go to.
-    virtual PageLines& lines() = 0;
-
-    // A conversation with a contact number begins; its message blocks follow.
+    // A conversation with a contact number begins; the steps of its message blocks follow.
     virtual void beginConversation(const std::string& contactTitle,
                                    const std::string& contactNumber) = 0;
 

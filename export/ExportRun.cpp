@@ -66,7 +66,7 @@ ConversationRows readConversations(Connection& connection) {
 
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters) {
-    ClassicEdition edition(settings.dbPath, settings.outputPath, settings.clock, settings.observer);
+    ClassicEdition edition(settings.dbPath, settings.outputPath, settings.clock, settings.handover);
     exportConversations(connection, settings, counters, edition);
 }
 
@@ -98,12 +98,13 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
         };
     };
     AttachmentBatches batches(testIn(downloaded), testIn(downloadedForTester));
+    CountedEntries counted(counters, edition);
     MessageBlocks blocks(
-        edition.markup(), counters,
+        counted,
         [&feed](std::string_view group, std::string_view contact) {
             return feed->groupSize(group, contact);
         },
-        testIn(downloaded), settings.observer);
+        testIn(downloaded));
     blocks.keepBlocks(edition.blockChoice());
     blocks.testInBatches(batches);
 
@@ -114,7 +115,7 @@ void exportConversations(Connection& connection, const ExportSettings& settings,
                                                    conversation.organization),
                                       conversation.contactNumber);
             ++counters.countConv;
-            AddMessageBlocks(blocks, *feed, settings.progress, edition.lines());
+            AddMessageBlocks(blocks, *feed, settings.progress);
             edition.endConversation();
         }
         settings.progress(ExportStep::conversation);

@@ -16,7 +16,7 @@ namespace palvo {
 
 class Connection;
 class Edition;
-class ExportObserver;
+class Handover;
 
 // The export folder "Palvo-eksport" under the output folder.
 std::string exportFolderOf(const std::string& outputPath);
@@ -37,7 +37,7 @@ struct ExportSettings {
     // give the same pages; the test is called from two threads, possibly at once.
     std::function<std::unique_ptr<MessageRows>(Connection&)> rowsOf = {};
     AttachmentTest attachmentTest = {};
-    ExportObserver* observer = nullptr; // none: the pages alone
+    Handover* handover = nullptr; // the classic pages' copies and overview; none: the pages alone
 };
 
 // Runs the export on an open connection. The counters are reset first and raised as pages are
@@ -45,7 +45,7 @@ struct ExportSettings {
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters);
 
-// The same run writing another edition's pages; its observer, if any, is the settings' one.
+// The same run writing another edition's pages.
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters, Edition& edition);
 

@@ -3,24 +3,23 @@
 #pragma once
 
 #include "export/AttachmentCopies.h"
-#include "export/ExportObserver.h"
+#include "export/Clock.h"
 #include "export/PageIndex.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace palvo {
 
-class Handover : public ExportObserver {
+class Handover {
 public:
     Handover(const std::string& dbPath, const std::string& exportFolder, bool withAttachments,
              bool withIndex);
 
-    std::optional<CopyLink> attachmentLink(std::string_view serverId,
-                                           std::string_view fileName) override;
-    void entryWritten(const ColumnReader& row, bool attachment) override;
-    void linesBuilt() override; // waits for the copies asked for so far
-    const CopyFailure* copyFailure(std::size_t copy) const override;
-    void pageWritten(const std::string& contactTitle, const std::string& fileName) override;
+    // None where they were not asked for.
+    AttachmentCopies* copies() { return copies_ ? &*copies_ : nullptr; }
+    PageIndex* index() { return index_ ? &*index_ : nullptr; }
 
     // After the last page: the overview page, when asked for.
     void finish(const Clock& clock) const;

@@ -1,38 +1,23 @@
 #include "export/MessageBlocks.h"
 
 #include "export/AttachmentLinks.h"
-#include "export/BlockMarkup.h"
-#include "export/ExportObserver.h"
 #include "export/ExportStep.h"
 #include "export/TimeStamp.h"
 #include "store/ColumnReader.h"
-#include "store/RowFeed.h"
+#include "store/RowSource.h"
 
 namespace palvo {
 
 namespace {
 
 // About a thousand rows may wait for one answer: the tester can be far ahead of the page, the
-// lines waiting are few.
+// steps waiting are few.
 constexpr std::size_t waitingLimit = 4096;
 
 } // namespace
 
-MessageBlocks::MessageBlocks(BlockMarkup& markup, ExportCounters& counters, GroupSizeOf groupSize,
-                             AttachmentTest downloaded, ExportObserver* observer)
-    : markup_(markup), counters_(counters), groupSize_(std::move(groupSize)),
-      downloaded_(std::move(downloaded)), observer_(observer) {
-}
-
-void MessageBlocks::attachmentEntry(PageLines& pageLines, std::string_view serverId,
-                                    std::string_view fileName, bool downloaded) {
-    if (downloaded) {
-        markup_.downloadedEntry(pageLines, serverId, fileName);
-    } else {
-        markup_.onServerEntry(pageLines, fileName);
-        ++counters_.countFilesServer;
-    }
-    ++counters_.countFiles;
+MessageBlocks::MessageBlocks(EntrySink& sink, GroupSizeOf groupSize, AttachmentTest downloaded)
+    : sink_(sink), groupSize_(std::move(groupSize)), downloaded_(std::move(downloaded)) {
 }
 
 void MessageBlocks::testInBatches(AttachmentBatches& batches) {
@@ -40,53 +25,62 @@ void MessageBlocks::testInBatches(AttachmentBatches& batches) {
     waiting_.resize(waitingLimit);
 }
 
-MessageBlocks::Waiting& MessageBlocks::wait(Waiting::Kind kind, PageLines* pageLines) {
+MessageBlocks::Waiting& MessageBlocks::wait(Waiting::Kind kind) {
     if (count_ == waitingLimit)
-        writeFirst();
+        handOnFirst();
     Waiting& waiting = waiting_[(first_ + count_++) % waitingLimit];
     waiting.kind = kind;
-    waiting.lines = pageLines;
     return waiting;
 }
 
-bool MessageBlocks::ready(const Waiting& waiting) const noexcept {
-    return waiting.kind != Waiting::Kind::attachment || batches_->answered(waiting.ticket);
-}
-
-void MessageBlocks::write(Waiting& waiting) {
-    switch (waiting.kind) {
-    case Waiting::Kind::open:
-        markup_.openBlock(*waiting.lines, waiting.direction, waiting.milliseconds);
-        return;
-    case Waiting::Kind::text:
-        markup_.textEntry(*waiting.lines, waiting.text);
-        ++counters_.countMsg;
-        return;
-    case Waiting::Kind::attachment: {
-        const std::string_view serverId = batches_->serverIdOf(waiting.ticket);
-        const std::string_view fileName = batches_->fileNameOf(waiting.ticket);
-        attachmentEntry(*waiting.lines, serverId, fileName, batches_->take(waiting.ticket));
+void MessageBlocks::handOn(const BlockEntry& entry) {
+    if (count_ == 0) {
+        sink_.take(entry);
         return;
     }
-    case Waiting::Kind::onServer:
-        attachmentEntry(*waiting.lines, {}, waiting.text, false);
-        return;
-    case Waiting::Kind::close:
-        markup_.closeBlock(*waiting.lines, waiting.direction);
-        return;
-    case Waiting::Kind::row:
+    Waiting& waiting = wait(Waiting::Kind::step);
+    waiting.step = entry.kind;
+    waiting.direction = entry.direction;
+    waiting.milliseconds = entry.milliseconds;
+    waiting.timeStamp.assign(entry.timeStamp);
+    waiting.group.assign(entry.group);
+    waiting.text.assign(entry.text);
+    waiting.serverId.assign(entry.serverId);
+}
+
+bool MessageBlocks::ready(const Waiting& waiting) const noexcept {
+    return waiting.kind != Waiting::Kind::testedAttachment || batches_->answered(waiting.ticket);
+}
+
+void MessageBlocks::handOn(Waiting& waiting) {
+    if (waiting.kind == Waiting::Kind::row) {
         (*waiting.progress)(ExportStep::messageRow);
         return;
     }
+    BlockEntry entry;
+    entry.kind = waiting.step;
+    entry.direction = waiting.direction;
+    entry.milliseconds = waiting.milliseconds;
+    entry.timeStamp = waiting.timeStamp;
+    entry.group = waiting.group;
+    if (waiting.kind == Waiting::Kind::testedAttachment) {
+        entry.serverId = batches_->serverIdOf(waiting.ticket);
+        entry.text = batches_->fileNameOf(waiting.ticket);
+        entry.downloaded = batches_->take(waiting.ticket);
+    } else {
+        entry.text = waiting.text;
+        entry.serverId = waiting.serverId;
+    }
+    sink_.take(entry);
 }
 
 // The first of those waiting, once its answer is in.
-void MessageBlocks::writeFirst() {
+void MessageBlocks::handOnFirst() {
     Waiting& waiting = waiting_[first_];
     first_ = (first_ + 1) % waitingLimit;
     --count_;
     try {
-        write(waiting);
+        handOn(waiting);
     } catch (...) {
         count_ = 0;
         throw;
@@ -95,7 +89,7 @@ void MessageBlocks::writeFirst() {
 
 void MessageBlocks::writeWaiting() {
     while (count_ > 0)
-        writeFirst();
+        handOnFirst();
 }
 
 void MessageBlocks::rowDone(const std::function<void(ExportStep)>& progress) {
@@ -103,34 +97,37 @@ void MessageBlocks::rowDone(const std::function<void(ExportStep)>& progress) {
         progress(ExportStep::messageRow);
         return;
     }
-    wait(Waiting::Kind::row, nullptr).progress = &progress;
+    wait(Waiting::Kind::row).progress = &progress;
     while (count_ > 0 && ready(waiting_[first_]))
-        writeFirst();
+        handOnFirst();
 }
 
-void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, PageLines& pageLines) {
-    const std::string_view serverId = row.asTextView("ServerId");
+void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, BlockEntry& entry) {
+    entry.serverId = row.asTextView("ServerId");
     // "Filename", not a slip for "FileName": the entry reads the column a second time under this
     // spelling, which finds the same column because names are found without regard to case.
-    const std::string_view fileName = row.asTextView("Filename");
-    if (!isSinglePathComponent(serverId) || !isSinglePathComponent(fileName)) {
-        if (count_ > 0)
-            wait(Waiting::Kind::onServer, &pageLines).text.assign(fileName);
-        else
-            attachmentEntry(pageLines, serverId, fileName, false);
+    entry.text = row.asTextView("Filename");
+    if (!isSinglePathComponent(entry.serverId) || !isSinglePathComponent(entry.text)) {
+        handOn(entry);
         return;
     }
     if (!batches_) {
-        attachmentEntry(pageLines, serverId, fileName, downloaded_(serverId, fileName));
+        entry.downloaded = downloaded_(entry.serverId, entry.text);
+        handOn(entry);
         return;
     }
     while (!batches_->hasRoom())
-        writeFirst();
-    const AttachmentBatches::Ticket ticket = batches_->submit(serverId, fileName);
-    wait(Waiting::Kind::attachment, &pageLines).ticket = ticket;
+        handOnFirst();
+    const AttachmentBatches::Ticket ticket = batches_->submit(entry.serverId, entry.text);
+    Waiting& waiting = wait(Waiting::Kind::testedAttachment);
+    waiting.step = BlockEntry::Kind::attachment;
+    waiting.direction = entry.direction;
+    waiting.timeStamp.assign(entry.timeStamp);
+    waiting.group.assign(entry.group);
+    waiting.ticket = ticket;
 }
 
-void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
+void MessageBlocks::appendRow(const ColumnReader& row) {
     const std::string_view group = row.asTextView("AttachmentGroup");
     const std::int32_t direction = row.asInteger("Direction");
     std::int32_t groupSize = 1;
@@ -142,49 +139,50 @@ void MessageBlocks::appendRow(const ColumnReader& row, PageLines& pageLines) {
     const std::string_view payload = row.asTextView("Payload");
     if (payload.empty())
         return;
+    BlockEntry entry;
+    entry.direction = direction;
     if (groupPos_ == 1) {
-        const std::int64_t time = parseTimeStamp(row.asTextView("TimeStampUnixTime"));
+        entry.timeStamp = row.asTextView("TimeStampUnixTime");
+        const std::int64_t time = parseTimeStamp(entry.timeStamp);
         keeping_ = !keep_ || keep_(time);
-        if (keeping_ && count_ > 0) {
-            Waiting& waiting = wait(Waiting::Kind::open, &pageLines);
-            waiting.direction = direction;
-            waiting.milliseconds = time;
-        } else if (keeping_) {
-            markup_.openBlock(pageLines, direction, time);
+        if (keeping_) {
+            entry.kind = BlockEntry::Kind::open;
+            entry.milliseconds = time;
+            handOn(entry);
         }
     }
     if (!keeping_) {
         groupPos_ = groupPos_ == groupSize ? 1 : groupPos_ + 1;
         return;
     }
-    const bool attachment = !row.asTextView("FileName").empty();
-    if (attachment) {
-        appendAttachmentEntry(row, pageLines);
-    } else if (count_ > 0) {
-        wait(Waiting::Kind::text, &pageLines).text.assign(payload);
+    // An entry that continues a block reads its time stamp as text only: it shows no time.
+    entry.timeStamp = row.asTextView("TimeStampUnixTime");
+    entry.group = group;
+    if (!row.asTextView("FileName").empty()) {
+        entry.kind = BlockEntry::Kind::attachment;
+        appendAttachmentEntry(row, entry);
     } else {
-        markup_.textEntry(pageLines, payload);
-        ++counters_.countMsg;
+        entry.kind = BlockEntry::Kind::text;
+        entry.text = payload;
+        handOn(entry);
     }
-    if (observer_)
-        observer_->entryWritten(row, attachment);
     if (groupPos_ == groupSize) {
-        if (count_ > 0)
-            wait(Waiting::Kind::close, &pageLines).direction = direction;
-        else
-            markup_.closeBlock(pageLines, direction);
+        BlockEntry close;
+        close.kind = BlockEntry::Kind::close;
+        close.direction = direction;
+        handOn(close);
         groupPos_ = 1;
     } else {
         ++groupPos_;
     }
 }
 
-void AddMessageBlocks(MessageBlocks& blocks, RowFeed& feed,
-                      const std::function<void(ExportStep)>& progress, PageLines& pageLines) {
-    feed.beginConversation();
+void AddMessageBlocks(MessageBlocks& blocks, RowSource& rows,
+                      const std::function<void(ExportStep)>& progress) {
+    rows.beginConversation();
     try {
-        while (const ColumnReader* row = feed.nextRow()) {
-            blocks.appendRow(*row, pageLines);
+        while (const ColumnReader* row = rows.nextRow()) {
+            blocks.appendRow(*row);
             blocks.rowDone(progress);
         }
     } catch (...) {

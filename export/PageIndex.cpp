@@ -1,13 +1,13 @@
 #include "export/PageIndex.h"
 
 #include "export/AttachmentLinks.h"
+#include "export/BlockEntry.h"
 #include "export/HtmlEscape.h"
 #include "export/PageFile.h"
 #include "export/PageFrame.h"
 #include "export/TimeStamp.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
-#include "store/ColumnReader.h"
 
 namespace palvo {
 
@@ -21,12 +21,12 @@ void appendCount(std::string& line, std::int32_t count, const char* one, const c
 
 } // namespace
 
-void PageIndex::entryWritten(const ColumnReader& row, bool attachment) {
-    ++(attachment ? current_.attachments : current_.messages);
+void PageIndex::entryWritten(const BlockEntry& entry) {
+    ++(entry.kind == BlockEntry::Kind::attachment ? current_.attachments : current_.messages);
     // An entry that continues a block had its time stamp never read by the page; one that is
     // no number leaves the times as the entries before it set them.
     try {
-        const std::int64_t time = parseTimeStamp(row.asTextView("TimeStampUnixTime"));
+        const std::int64_t time = parseTimeStamp(entry.timeStamp);
         if (!current_.first)
             current_.first = time;
         current_.last = time;

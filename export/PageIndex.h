@@ -12,12 +12,12 @@
 
 namespace palvo {
 
-class ColumnReader;
+struct BlockEntry;
 
 class PageIndex {
 public:
     // After each entry of the page being built.
-    void entryWritten(const ColumnReader& row, bool attachment);
+    void entryWritten(const BlockEntry& entry);
 
     // The page being built is written: its line is complete.
     void pageWritten(const std::string& contactTitle, const std::string& fileName);

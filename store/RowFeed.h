@@ -7,6 +7,7 @@
 #include "store/BatchRing.h"
 #include "store/ColumnNames.h"
 #include "store/ColumnReader.h"
+#include "store/RowSource.h"
 
 #include <cstdint>
 #include <exception>
@@ -20,7 +21,7 @@ namespace palvo {
 class MessageRows;
 class Selection;
 
-class RowFeed {
+class RowFeed : public RowSource {
 public:
     // The batches held at once, and when one is full: a few hundred kilobytes each, so that
     // memory stays flat on any store while the hand-overs stay few.
@@ -32,20 +33,21 @@ public:
     // its thread uses rows and their connection.
     RowFeed(MessageRows& rows, std::vector<std::string> contactNumbers);
     // Stops the reading where it is and waits for its thread, whose snapshot then has ended.
-    ~RowFeed();
+    ~RowFeed() override;
     RowFeed(const RowFeed&) = delete;
     RowFeed& operator=(const RowFeed&) = delete;
 
     // Begins the next contact's rows; raises what asking the store for them raised.
-    void beginConversation();
+    void beginConversation() override;
 
     // The conversation's next row, valid until the next call; nullptr after its last row.
     // Raises what stepping to it raised.
-    const ColumnReader* nextRow();
+    const ColumnReader* nextRow() override;
 
     // The number of rows in the current row's attachment group, which the reading thread
     // looked up for these names as it read the row; raises what the look-up raised.
-    std::int64_t groupSize(std::string_view attachmentGroup, std::string_view contactNumber) const;
+    std::int64_t groupSize(std::string_view attachmentGroup,
+                           std::string_view contactNumber) const override;
 
 private:
     // A column of a row: its text in the batch's text, and what the engine reads as its number.

@@ -63,7 +63,7 @@ struct HandoverFolders {
         Handover handover(test::utf8(store.folder.path()), exportFolderOf(outputPath),
                           withAttachments, withIndex);
         ExportSettings settings{test::utf8(store.folder.path()), outputPath, test::fixedClock()};
-        settings.observer = &handover;
+        settings.handover = &handover;
         exportConversations(store.connection, settings, counters);
         handover.finish(settings.clock);
         return handover.copyTotals() ? *handover.copyTotals() : CopyTotals{};
@@ -263,7 +263,7 @@ TEST(Handover, sourceThatCannotBeCopiedIsMarkedOnItsPageAndTheRunGoesOn) {
                       exportFolderOf(test::utf8(folders.output.path())), true, false);
     ExportSettings settings{test::utf8(folders.store.folder.path()),
                             test::utf8(folders.output.path()), test::fixedClock()};
-    settings.observer = &handover;
+    settings.handover = &handover;
     exportConversations(folders.store.connection, settings, folders.counters);
 
     EXPECT_EQ(entryLines(folders.exportFolder() / "Ola  (3) .htm"),

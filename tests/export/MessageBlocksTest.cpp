@@ -79,9 +79,9 @@ struct Conversation {
         };
     }
 
-    MessageBlocks blocks(BlockMarkup& markup, ExportCounters& counters) const {
+    MessageBlocks blocks(EntrySink& sink) const {
         return MessageBlocks(
-            markup, counters,
+            sink,
             [this](std::string_view group, std::string_view) {
                 return std::count_if(rows.begin(), rows.end(),
                                      [&group](const PlainRow& row) { return row.group == group; });
@@ -90,6 +90,23 @@ struct Conversation {
     }
     static inline const std::string dbPath = "/home/kari/Dalmund/Palvo KVX";
     static inline const std::string dbLink = "/home/kari/Dalmund/Palvo%20KVX";
+};
+
+// The classic lines that the blocks' stream writes, counted as a run counts them.
+struct Written {
+    Written(const std::string& dbPath, const Clock& clock) : markup(dbPath, clock) {}
+
+    struct Lines : EntrySink {
+        explicit Lines(Written& into) : written(into) {}
+        void take(const BlockEntry& entry) override { written.markup.append(written.lines, entry); }
+        Written& written;
+    };
+
+    ClassicMarkup markup;
+    PageLines lines;
+    ExportCounters counters;
+    Lines sink{*this};
+    CountedEntries counted{counters, sink};
 };
 
 struct BlockCase {
@@ -261,25 +278,23 @@ TEST_P(MessageBlockCases, writeExactLinesAndCounts) {
     std::vector<ExportCounters> reported[2]; // the counters at each progress report
     for (const bool inBatches : {false, true}) {
         SCOPED_TRACE(inBatches ? "tested in batches" : "tested at once");
-        ClassicMarkup markup(Conversation::dbPath, clock);
-        ExportCounters counters;
-        MessageBlocks blocks = conversation.blocks(markup, counters);
+        Written written(Conversation::dbPath, clock);
+        MessageBlocks blocks = conversation.blocks(written.counted);
         AttachmentBatches batches(conversation.downloaded(), conversation.downloaded());
         if (inBatches)
             blocks.testInBatches(batches);
         const std::function<void(ExportStep)> report = [&](ExportStep) {
-            reported[inBatches].push_back(counters);
+            reported[inBatches].push_back(written.counters);
         };
 
-        PageLines lines;
         for (const PlainRow& row : blockCase.rows) {
-            blocks.appendRow(row, lines);
+            blocks.appendRow(row);
             blocks.rowDone(report);
         }
         blocks.writeWaiting();
 
-        EXPECT_EQ(lines, expected);
-        EXPECT_EQ(counters, blockCase.counters);
+        EXPECT_EQ(written.lines, expected);
+        EXPECT_EQ(written.counters, blockCase.counters);
         EXPECT_EQ(blocks.groupPos(), blockCase.groupPos);
     }
     EXPECT_EQ(reported[0].size(), blockCase.rows.size());
@@ -303,9 +318,8 @@ TEST(MessageBlocks, longConversationTestedInBatchesIsWrittenAsTestedAtOnce) {
     PageLines lines[2];
     std::vector<ExportCounters> reported[2];
     for (const bool inBatches : {false, true}) {
-        ClassicMarkup markup(Conversation::dbPath, clock);
-        ExportCounters counters;
-        MessageBlocks blocks = conversation.blocks(markup, counters);
+        Written written(Conversation::dbPath, clock);
+        MessageBlocks blocks = conversation.blocks(written.counted);
         std::atomic<bool> begun = false;
         AttachmentBatches batches(
             conversation.downloaded(), [&](std::string_view serverId, std::string_view fileName) {
@@ -316,13 +330,14 @@ TEST(MessageBlocks, longConversationTestedInBatchesIsWrittenAsTestedAtOnce) {
         if (inBatches)
             blocks.testInBatches(batches);
         const std::function<void(ExportStep)> report = [&](ExportStep) {
-            reported[inBatches].push_back(counters);
+            reported[inBatches].push_back(written.counters);
         };
         for (const PlainRow& row : conversation.rows) {
-            blocks.appendRow(row, lines[inBatches]);
+            blocks.appendRow(row);
             blocks.rowDone(report);
         }
         blocks.writeWaiting();
+        lines[inBatches] = written.lines;
     }
     // 4,800 rows in blocks of their own, three lines each; 600 groups of two rows, four lines each.
     EXPECT_EQ(lines[0].size(), 16800u);
@@ -357,13 +372,12 @@ TEST_P(LinkToDownloadedFile, hrefResolvesToTheStoredPath) {
     if (link.dbPath.find('\\') != std::string::npos && platform::pathSeparator == '\\')
         GTEST_SKIP() << "a backslash is a separator here";
     const Clock clock = test::fixedClock();
-    ClassicMarkup markup(link.dbPath, clock);
-    ExportCounters counters;
+    Written written(link.dbPath, clock);
     MessageBlocks blocks(
-        markup, counters, [](std::string_view, std::string_view) { return 1; },
+        written.counted, [](std::string_view, std::string_view) { return 1; },
         [](std::string_view, std::string_view) { return true; });
-    PageLines lines;
-    blocks.appendRow(PlainRow{"1709283600000", 0, "x", "", link.fileName, link.serverId}, lines);
+    blocks.appendRow(PlainRow{"1709283600000", 0, "x", "", link.fileName, link.serverId});
+    const PageLines& lines = written.lines;
 
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], withStoreFolder(link.line));
@@ -408,13 +422,11 @@ class TimeStampOfRow : public ::testing::TestWithParam<StampCase> {};
 TEST_P(TimeStampOfRow, isReadOnlyByRowsThatOpenABlock) {
     const Conversation conversation{GetParam().rows, {}};
     const Clock clock = test::fixedClock();
-    ClassicMarkup markup(Conversation::dbPath, clock);
-    ExportCounters counters;
-    MessageBlocks blocks = conversation.blocks(markup, counters);
-    PageLines lines;
+    Written written(Conversation::dbPath, clock);
+    MessageBlocks blocks = conversation.blocks(written.counted);
     const auto appendAll = [&] {
         for (const PlainRow& row : conversation.rows)
-            blocks.appendRow(row, lines);
+            blocks.appendRow(row);
     };
     if (GetParam().error) {
         try {
@@ -462,21 +474,19 @@ struct StoreRun {
     explicit StoreRun(const std::string& rows) : store(rows) {}
 
     PageLines conversation(const std::string& number) {
-        PageLines lines;
+        written.lines.clear();
         RowFeed rowFeed(*messageRows, {number});
         feed = &rowFeed;
-        AddMessageBlocks(
-            blocks, rowFeed, [this](ExportStep) { ++refreshes; }, lines);
-        return lines;
+        AddMessageBlocks(blocks, rowFeed, [this](ExportStep) { ++refreshes; });
+        return written.lines;
     }
 
     test::StoreFolder store;
     const Clock clock = test::fixedClock();
-    ClassicMarkup markup{test::utf8(store.folder.path()), clock};
-    ExportCounters counters;
+    Written written{test::utf8(store.folder.path()), clock};
     std::unique_ptr<MessageRows> messageRows = messageRowsOf(store.connection, MessagePlan::linear);
     RowFeed* feed = nullptr; // the conversation's
-    MessageBlocks blocks{markup, counters,
+    MessageBlocks blocks{written.counted,
                          [this](std::string_view group, std::string_view number) {
                              return feed->groupSize(group, number);
                          },
@@ -548,7 +558,7 @@ TEST(MessageBlocks, linksFilesAndLinksToFilesOnly) {
     EXPECT_EQ(lines[7], "<li>broken (P&aring; server)</li>");
     EXPECT_EQ(lines[10], "<li>dir (P&aring; server)</li>");
     EXPECT_EQ(lines[13], "<li><a href=\"file:" + downloaded.string() + "/plain\">plain</a></li>");
-    EXPECT_EQ(run.counters, (ExportCounters{0, 0, 5, 3}));
+    EXPECT_EQ(run.written.counters, (ExportCounters{0, 0, 5, 3}));
 }
 #endif
 

@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exported(at, [&](Connection& connection) {
         Handover handover(settings.dbPath, exportFolderOf(settings.outputPath), true, true);
         ExportSettings handedOver = settings;
-        handedOver.observer = &handover;
+        handedOver.handover = &handover;
         exportConversations(connection, handedOver, counters);
         handover.finish(settings.clock);
     });
