@@ -1,11 +1,10 @@
 // palvo-export: the export without a window, for scripts.
+#include "archive/Editions.h"
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/ProgressLine.h"
 #include "cli/StoreToRead.h"
-#include "export/ArchiveEdition.h"
 #include "export/ExportRun.h"
-#include "export/Handover.h"
 #include "form/CounterTexts.h"
 #include "form/DocumentsFolder.h"
 #include "form/ErrorText.h"
@@ -94,6 +93,8 @@ std::string folderOf(const std::string& file) {
 // The first of the numbers that no conversation of the store has, if any.
 std::optional<std::string> unknownConversation(Connection& connection,
                                                const std::vector<std::string>& numbers) {
+    if (numbers.empty())
+        return std::nullopt;
     std::set<std::string> stored;
     for (ConversationSelection conversations(connection); !conversations.eof();
          conversations.next())
@@ -104,8 +105,15 @@ std::optional<std::string> unknownConversation(Connection& connection,
     return std::nullopt;
 }
 
-ArchiveSettings archiveSettingsOf(const Options& options, const std::string& store) {
-    ArchiveSettings archive;
+EditionChoice editionOf(const Options& options, const std::string& store) {
+    EditionChoice choice;
+    if (!options.archive) {
+        choice.withAttachments = options.withAttachments;
+        choice.withIndex = options.index;
+        return choice;
+    }
+    choice.kind = EditionChoice::Kind::archive;
+    ArchiveSettings& archive = choice.archive;
     archive.partSize = options.partSize;
     archive.clock.utc = options.utc;
     archive.search = options.search;
@@ -114,7 +122,7 @@ ArchiveSettings archiveSettingsOf(const Options& options, const std::string& sto
     archive.conversations = options.conversations;
     archive.since = options.since;
     archive.until = options.until;
-    return archive;
+    return choice;
 }
 
 int run(const Options& options) {
@@ -148,25 +156,19 @@ int run(const Options& options) {
 
     ExportCounters counters;
     std::unique_ptr<ProgressLine> line;
-    Handover handover(settings.dbPath, exportFolderOf(settings.outputPath), options.withAttachments,
-                      options.index);
-    if (options.withAttachments || options.index)
-        settings.handover = &handover;
-    std::optional<ArchiveEdition> archive;
+    std::optional<RunEdition> edition;
     std::int32_t conversationsWritten = 0;
     try {
-        if (options.archive) {
-            // Before anything is written: a number the user mistyped selects nothing.
-            if (const std::optional<std::string> unknown =
-                    unknownConversation(connection, options.conversations)) {
-                writeError("palvo-export: no conversation has the contact number \"" + *unknown +
-                           "\"\n");
-                return 2;
-            }
-            archive.emplace(settings.dbPath, settings.outputPath,
-                            archiveSettingsOf(options, store));
+        // Before anything is written: a number the user mistyped selects nothing.
+        if (const std::optional<std::string> unknown =
+                unknownConversation(connection, options.conversations)) {
+            writeError("palvo-export: no conversation has the contact number \"" + *unknown +
+                       "\"\n");
+            return 2;
         }
-        const CopyTotals* copyTotals = archive ? &archive->copyTotals() : handover.copyTotals();
+        edition.emplace(editionOf(options, store), settings.dbPath, settings.outputPath,
+                        settings.clock);
+        const CopyTotals* copyTotals = edition->copies() ? &edition->copies()->totals() : nullptr;
         if (!options.quiet && standardErrorIsTerminal() && prepareTerminal()) {
             line = std::make_unique<ProgressLine>(
                 stderr, ConversationSelection(connection).rowCount(), counters, copyTotals);
@@ -180,12 +182,7 @@ int run(const Options& options) {
             if (line)
                 line->advance(step);
         };
-        if (archive) {
-            exportConversations(connection, settings, counters, *archive);
-        } else {
-            exportConversations(connection, settings, counters);
-            handover.finish(settings.clock);
-        }
+        exportConversations(connection, settings, counters, edition->edition());
     } catch (const Stopped&) {
         if (line)
             line->clear();
@@ -200,19 +197,19 @@ int run(const Options& options) {
     }
     if (line)
         line->clear();
-    const CopyTotals* copies = archive ? &archive->copyTotals() : handover.copyTotals();
+    const AttachmentCopies* copies = edition->copies();
     // A file gone before its copy is shown as still on the server.
     if (copies)
-        counters.countFilesServer += static_cast<std::int32_t>(copies->gone);
+        counters.countFilesServer += static_cast<std::int32_t>(copies->totals().gone);
     writeOut(totalsLine(counters) + '\n');
     if (!copies)
         return 0; // a stop request after the last page found nothing left to stop
-    writeError("Vedlegg kopiert: " + std::to_string(copies->filesCopied) + " (" +
-               std::to_string(copies->bytesCopied) +
-               " byte)  Allerede oppdatert: " + std::to_string(copies->upToDate) +
-               "  Ikke kopiert: " + std::to_string(copies->failed) + '\n');
-    const std::vector<CopyFailure>& failures =
-        archive ? archive->copyFailures() : *handover.copyFailures();
+    const CopyTotals& totals = copies->totals();
+    writeError("Vedlegg kopiert: " + std::to_string(totals.filesCopied) + " (" +
+               std::to_string(totals.bytesCopied) +
+               " byte)  Allerede oppdatert: " + std::to_string(totals.upToDate) +
+               "  Ikke kopiert: " + std::to_string(totals.failed) + '\n');
+    const std::vector<CopyFailure>& failures = copies->failures();
     for (const CopyFailure& notCopied : failures)
         writeError(notCopiedLine(notCopied));
     return failures.empty() ? 0 : copiesFailedStatus;

@@ -1,7 +1,7 @@
 #include "export/ClassicEdition.h"
 
+#include "export/AttachmentCopies.h"
 #include "export/ExportRun.h"
-#include "export/Handover.h"
 #include "export/PageFrame.h"
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
@@ -33,9 +33,11 @@ struct ClassicEdition::Page {
 };
 
 ClassicEdition::ClassicEdition(const std::string& dbPath, const std::string& outputPath,
-                               const Clock& clock, Handover* handover)
-    : exportFolder_(exportFolderOf(outputPath)), clock_(clock), handover_(handover),
+                               const Clock& clock, AttachmentCopies* copies, bool withIndex)
+    : exportFolder_(exportFolderOf(outputPath)), clock_(clock), copies_(copies),
       markup_(dbPath, clock) {
+    if (withIndex)
+        index_.emplace();
 }
 
 ClassicEdition::~ClassicEdition() = default;
@@ -61,25 +63,23 @@ void ClassicEdition::beginConversation(const std::string& contactTitle, const st
 }
 
 void ClassicEdition::take(const BlockEntry& entry) {
-    AttachmentCopies* const copies = handover_ ? handover_->copies() : nullptr;
-    if (copies && entry.kind == BlockEntry::Kind::attachment && entry.downloaded) {
-        const CopyLink link = copies->linkFor(entry.serverId, entry.text);
+    if (copies_ && entry.kind == BlockEntry::Kind::attachment && entry.downloaded) {
+        const CopyLink link = copies_->linkFor(entry.serverId, entry.text);
         markup_.append(pageLines_, entry, &link);
         linked_.add(pageLines_, link.copy, entry.text);
     } else {
         markup_.append(pageLines_, entry);
     }
-    if (entry.isEntry() && handover_ && handover_->index())
-        handover_->index()->entryWritten(entry);
+    if (index_ && entry.isEntry())
+        index_->entryWritten(entry);
 }
 
 void ClassicEdition::settleLinks(PageLines& lines) {
     if (linked_.empty())
         return;
-    AttachmentCopies& copies = *handover_->copies();
-    copies.finishPage();
+    copies_->finishPage();
     linked_.settle(
-        lines, [&copies](std::size_t copy) { return copies.failureOf(copy); },
+        lines, [this](std::size_t copy) { return copies_->failureOf(copy); },
         [](std::string& line, const LinkedCopies::Link& link, const CopyFailure& failure) {
             ClassicMarkup::notCopied(line, link.fileName, failure);
         });
@@ -89,9 +89,14 @@ void ClassicEdition::endConversation() {
     appendFooter(pageLines_, clock_);
     settleLinks(pageLines_);
     page_->file.finish(pageLines_);
-    if (handover_ && handover_->index())
-        handover_->index()->pageWritten(page_->title, page_->fileName);
+    if (index_)
+        index_->pageWritten(page_->title, page_->fileName);
     page_.reset();
+}
+
+void ClassicEdition::finish() {
+    if (index_)
+        index_->write(exportFolder_, clock_);
 }
 
 } // namespace palvo

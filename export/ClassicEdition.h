@@ -1,6 +1,6 @@
 // The classic pages: one page file per conversation in "Palvo-eksport", in the system's page
-// encoding, exactly as the window has always written them; with a hand-over, the attachments'
-// copies linked and the overview's lines gathered as well.
+// encoding, exactly as the window has always written them; for a hand-over, the attachments'
+// copies linked and an overview page, each when asked for.
 #pragma once
 
 #include "export/ClassicMarkup.h"
@@ -8,25 +8,29 @@
 #include "export/Edition.h"
 #include "export/LinkedCopies.h"
 #include "export/PageFile.h"
+#include "export/PageIndex.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace palvo {
 
-class Handover;
+class AttachmentCopies;
 
 class ClassicEdition : public Edition {
 public:
+    // With copies, downloaded attachments link their copies; with the index, the overview
+    // index.htm is written after the last page.
     ClassicEdition(const std::string& dbPath, const std::string& outputPath, const Clock& clock,
-                   Handover* handover);
+                   AttachmentCopies* copies = nullptr, bool withIndex = false);
     ~ClassicEdition() override;
 
     void beginConversation(const std::string& contactTitle,
                            const std::string& contactNumber) override;
     void take(const BlockEntry& entry) override;
     void endConversation() override;
-    void finish() override {}
+    void finish() override;
 
 private:
     // Before lines are written: waits for the copies that they link to and marks those that
@@ -35,7 +39,8 @@ private:
 
     std::string exportFolder_;
     const Clock& clock_;
-    Handover* handover_;
+    AttachmentCopies* copies_;
+    std::optional<PageIndex> index_;
     ClassicMarkup markup_;
     PageLines pageLines_;
     LinkedCopies linked_;

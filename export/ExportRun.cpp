@@ -66,7 +66,7 @@ ConversationRows readConversations(Connection& connection) {
 
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters) {
-    ClassicEdition edition(settings.dbPath, settings.outputPath, settings.clock, settings.handover);
+    ClassicEdition edition(settings.dbPath, settings.outputPath, settings.clock);
     exportConversations(connection, settings, counters, edition);
 }
 

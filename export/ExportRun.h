@@ -16,7 +16,6 @@ namespace palvo {
 
 class Connection;
 class Edition;
-class Handover;
 
 // The export folder "Palvo-eksport" under the output folder.
 std::string exportFolderOf(const std::string& outputPath);
@@ -37,11 +36,10 @@ struct ExportSettings {
     // give the same pages; the test is called from two threads, possibly at once.
     std::function<std::unique_ptr<MessageRows>(Connection&)> rowsOf = {};
     AttachmentTest attachmentTest = {};
-    Handover* handover = nullptr; // the classic pages' copies and overview; none: the pages alone
 };
 
-// Runs the export on an open connection. The counters are reset first and raised as pages are
-// built; an error ends the run with the pages written so far kept.
+// Runs the export of the classic pages on an open connection. The counters are reset first and
+// raised as pages are built; an error ends the run with the pages written so far kept.
 void exportConversations(Connection& connection, const ExportSettings& settings,
                          ExportCounters& counters);
 

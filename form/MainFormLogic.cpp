@@ -1,6 +1,6 @@
 #include "form/MainFormLogic.h"
 
-#include "export/ArchiveEdition.h"
+#include "archive/Editions.h"
 #include "export/ExportRun.h"
 #include "form/CounterTexts.h"
 #include "form/FormTexts.h"
@@ -159,18 +159,18 @@ void MainFormLogic::ConvertDBtoHTML(bool archive) {
     ScreenPace pace(*this);
 
     const ExportSettings settings{dbPath, outputPath, clock, [&pace](ExportStep) { pace.step(); }};
-    if (!archive) {
-        exportConversations(FDConnection1, settings, counters);
-        return;
+    EditionChoice choice;
+    if (archive) {
+        choice.kind = EditionChoice::Kind::archive;
+        choice.archive.storeFile = storeFile();
+        const std::string version = services_.appVersion();
+        choice.archive.program = version.empty() ? "PalvoWinExport" : "PalvoWinExport " + version;
     }
-    ArchiveSettings archiveSettings;
-    archiveSettings.storeFile = storeFile();
-    const std::string version = services_.appVersion();
-    archiveSettings.program = version.empty() ? "PalvoWinExport" : "PalvoWinExport " + version;
-    ArchiveEdition edition(dbPath, outputPath, std::move(archiveSettings));
+    RunEdition edition(choice, dbPath, outputPath, clock);
     notCopied_ = 0;
-    exportConversations(FDConnection1, settings, counters, edition);
-    notCopied_ = edition.copyTotals().failed;
+    exportConversations(FDConnection1, settings, counters, edition.edition());
+    if (edition.copies())
+        notCopied_ = edition.copies()->totals().failed;
 }
 
 // Asked once the window is usable again and the bar shows the run's last counts.

@@ -1,7 +1,6 @@
 // An export made to be handed over: attachments copied beside the pages and linked relatively,
 // and the overview page.
-#include "export/Handover.h"
-
+#include "archive/Editions.h"
 #include "export/ExportRun.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -60,13 +59,14 @@ struct HandoverFolders {
 
     CopyTotals run(bool withAttachments, bool withIndex, const fs::path& to = {}) {
         const std::string outputPath = test::utf8(to.empty() ? output.path() : to);
-        Handover handover(test::utf8(store.folder.path()), exportFolderOf(outputPath),
-                          withAttachments, withIndex);
-        ExportSettings settings{test::utf8(store.folder.path()), outputPath, test::fixedClock()};
-        settings.handover = &handover;
-        exportConversations(store.connection, settings, counters);
-        handover.finish(settings.clock);
-        return handover.copyTotals() ? *handover.copyTotals() : CopyTotals{};
+        const ExportSettings settings{test::utf8(store.folder.path()), outputPath,
+                                      test::fixedClock()};
+        EditionChoice choice;
+        choice.withAttachments = withAttachments;
+        choice.withIndex = withIndex;
+        RunEdition edition(choice, settings.dbPath, outputPath, settings.clock);
+        exportConversations(store.connection, settings, counters, edition.edition());
+        return edition.copies() ? edition.copies()->totals() : CopyTotals{};
     }
 
     test::StoreFolder store;
@@ -259,21 +259,22 @@ TEST(Handover, sourceThatCannotBeCopiedIsMarkedOnItsPageAndTheRunGoesOn) {
     const fs::path pipe = pipeAt(folders.store.folder.path() / "Downloaded" / "s4" / "rør");
     test::writeFile(folders.store.folder.path() / "Downloaded" / "s5" / "etter.txt", "etter");
 
-    Handover handover(test::utf8(folders.store.folder.path()),
-                      exportFolderOf(test::utf8(folders.output.path())), true, false);
-    ExportSettings settings{test::utf8(folders.store.folder.path()),
-                            test::utf8(folders.output.path()), test::fixedClock()};
-    settings.handover = &handover;
-    exportConversations(folders.store.connection, settings, folders.counters);
+    const ExportSettings settings{test::utf8(folders.store.folder.path()),
+                                  test::utf8(folders.output.path()), test::fixedClock()};
+    EditionChoice choice;
+    choice.withAttachments = true;
+    RunEdition edition(choice, settings.dbPath, settings.outputPath, settings.clock);
+    exportConversations(folders.store.connection, settings, folders.counters, edition.edition());
+    const AttachmentCopies& copies = *edition.copies();
 
     EXPECT_EQ(entryLines(folders.exportFolder() / "Ola  (3) .htm"),
               inPageEncoding({"<li>.. (P&aring; server)</li>",
                               "<li>rør (Ikke kopiert: ikke en vanlig fil)</li>",
                               "<li><a href=\"vedlegg/s5/etter.txt\">etter.txt</a></li>"}));
-    EXPECT_EQ(handover.copyTotals()->filesCopied, 5);
-    EXPECT_EQ(handover.copyTotals()->failed, 1);
-    ASSERT_EQ(handover.copyFailures()->size(), 1u);
-    const CopyFailure& failure = handover.copyFailures()->front();
+    EXPECT_EQ(copies.totals().filesCopied, 5);
+    EXPECT_EQ(copies.totals().failed, 1);
+    ASSERT_EQ(copies.failures().size(), 1u);
+    const CopyFailure& failure = copies.failures().front();
     EXPECT_EQ(failure.source, test::utf8(pipe));
     EXPECT_EQ(failure.failure, platform::FileCopyResult::Failure::notAFile);
     EXPECT_EQ(readFile(folders.exportFolder() / "vedlegg" / "s5" / "etter.txt"), "etter");

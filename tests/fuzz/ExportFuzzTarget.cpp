@@ -1,9 +1,8 @@
 // libFuzzer target: every input is a message store. It is exported three times as palvo-export
 // exports it (the classic pages, handed over with copies and an overview, and the archive), and
 // after each run what must hold for any store is checked; a breach aborts.
-#include "export/ArchiveEdition.h"
+#include "archive/ArchiveEdition.h"
 #include "export/ExportRun.h"
-#include "export/Handover.h"
 #include "platform/Error.h"
 #include "store/Connection.h"
 #include "store/Selection.h"
@@ -122,18 +121,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     at.clearOutput();
     exported(at, [&](Connection& connection) {
-        Handover handover(settings.dbPath, exportFolderOf(settings.outputPath), true, true);
-        ExportSettings handedOver = settings;
-        handedOver.handover = &handover;
-        exportConversations(connection, handedOver, counters);
-        handover.finish(settings.clock);
+        EditionChoice choice;
+        choice.withAttachments = true;
+        choice.withIndex = true;
+        RunEdition edition(choice, settings.dbPath, settings.outputPath, settings.clock);
+        exportConversations(connection, settings, counters, edition.edition());
     });
     fuzz::checkHandover(at.output.path(), at.downloaded());
     fuzz::checkStore(at.store.path(), bytes);
 
     at.clearOutput();
     const bool finished = exported(at, [&](Connection& connection) {
-        ArchiveSettings archive;
+        EditionChoice choice;
+        choice.kind = EditionChoice::Kind::archive;
+        ArchiveSettings& archive = choice.archive;
         // Parts of one, two and three entries, so that long conversations are split and spooled,
         // and both kinds of times, each chosen by the input.
         archive.partSize = static_cast<std::int32_t>(1 + size % 3);
@@ -141,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         archive.now = [] { return std::int64_t{1796029503000}; };
         archive.storeFile = at.storeFile().string();
         archive.program = "palvo-fuzz-export";
-        ArchiveEdition edition(settings.dbPath, settings.outputPath, std::move(archive));
-        exportConversations(connection, settings, counters, edition);
+        RunEdition edition(choice, settings.dbPath, settings.outputPath, settings.clock);
+        exportConversations(connection, settings, counters, edition.edition());
     });
     fuzz::checkArchive(at.output.path(), at.downloaded(), finished);
     fuzz::checkStore(at.store.path(), bytes);

@@ -1,6 +1,6 @@
-#include "export/ArchiveSearchPage.h"
+#include "archive/ArchiveSearchPage.h"
 
-#include "export/ArchiveFrame.h"
+#include "archive/ArchiveFrame.h"
 #include "export/HtmlEscape.h"
 
 namespace palvo {

@@ -2,7 +2,7 @@
 // the header with the logo, the navigation between a conversation's parts, and the footer.
 #pragma once
 
-#include "export/ArchiveClock.h"
+#include "archive/ArchiveClock.h"
 #include "export/PageLines.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // newest activity first, and a box that narrows the list as one types.
 #pragma once
 
-#include "export/ArchiveClock.h"
+#include "archive/ArchiveClock.h"
 #include "export/PageLines.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The archive's search data: each entry's text as a script string the page reads back exactly,
 // its time counted from the one before, its place by conversation, part and anchor, pieces cut
 // at their size with a part carried on into the next, and the register written last.
-#include "export/ArchiveSearchData.h"
+#include "archive/ArchiveSearchData.h"
 
 #include <gtest/gtest.h>
 #include <map>

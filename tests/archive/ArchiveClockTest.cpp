@@ -1,4 +1,4 @@
-#include "export/ArchiveClock.h"
+#include "archive/ArchiveClock.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "export/IsoTime.h"
+#include "archive/IsoTime.h"
 
 #include <charconv>
 

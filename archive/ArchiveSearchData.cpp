@@ -1,4 +1,4 @@
-#include "export/ArchiveSearchData.h"
+#include "archive/ArchiveSearchData.h"
 
 #include "export/AttachmentLinks.h"
 #include "platform/WellFormedUtf8.h"

@@ -3,7 +3,7 @@
 // files under sok/, which the search page loads from the disk where browsers fetch nothing.
 #pragma once
 
-#include "export/ArchiveOverview.h"
+#include "archive/ArchiveOverview.h"
 
 #include <cstddef>
 #include <cstdint>

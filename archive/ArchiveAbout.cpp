@@ -1,7 +1,7 @@
-#include "export/ArchiveAbout.h"
+#include "archive/ArchiveAbout.h"
 
-#include "export/ArchiveFrame.h"
-#include "export/ArchiveMarkup.h"
+#include "archive/ArchiveFrame.h"
+#include "archive/ArchiveMarkup.h"
 #include "export/HtmlEscape.h"
 
 namespace palvo {

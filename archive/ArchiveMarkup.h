@@ -4,7 +4,7 @@
 // before the next block and at the end of the page. Lines from the steps, nothing else.
 #pragma once
 
-#include "export/ArchiveClock.h"
+#include "archive/ArchiveClock.h"
 #include "export/BlockEntry.h"
 #include "export/CopyOutcome.h"
 #include "export/PageLines.h"

@@ -3,12 +3,12 @@
 // about the archive and the checksums of every file. Made to be read and handed over.
 #pragma once
 
-#include "export/ArchiveClock.h"
-#include "export/ArchiveMarkup.h"
-#include "export/ArchiveOverview.h"
-#include "export/ArchiveSearchData.h"
+#include "archive/ArchiveClock.h"
+#include "archive/ArchiveMarkup.h"
+#include "archive/ArchiveOverview.h"
+#include "archive/ArchiveSearchData.h"
+#include "archive/Checksums.h"
 #include "export/AttachmentCopies.h"
-#include "export/Checksums.h"
 #include "export/Edition.h"
 #include "export/LinkedCopies.h"
 #include "export/PageFile.h"
@@ -50,7 +50,9 @@ std::string archiveFolderOf(const std::string& outputPath);
 
 class ArchiveEdition : public Edition {
 public:
-    ArchiveEdition(std::string dbPath, const std::string& outputPath, ArchiveSettings settings);
+    // The copies are made into the archive's folder, with their digests.
+    ArchiveEdition(std::string dbPath, const std::string& outputPath, ArchiveSettings settings,
+                   AttachmentCopies& copies);
     ~ArchiveEdition() override;
     ArchiveEdition(const ArchiveEdition&) = delete;
     ArchiveEdition& operator=(const ArchiveEdition&) = delete;
@@ -62,10 +64,6 @@ public:
     void take(const BlockEntry& entry) override;
     void endConversation() override;
     void finish() override;
-
-    // The copies of the conversations written so far.
-    const CopyTotals& copyTotals() const noexcept { return copies_.totals(); }
-    const std::vector<CopyFailure>& copyFailures() const noexcept { return copies_.failures(); }
 
 private:
     struct Part {
@@ -100,7 +98,7 @@ private:
     std::string folder_;
     ArchiveSettings settings_;
     std::string madeAt_;
-    AttachmentCopies copies_;
+    AttachmentCopies& copies_;
     ArchiveSearchData search_;
     ArchiveMarkup markup_;
     PageLines lines_;

@@ -1,8 +1,8 @@
-#include "export/ArchiveEdition.h"
+#include "archive/ArchiveEdition.h"
 
-#include "export/ArchiveAbout.h"
-#include "export/ArchiveFrame.h"
-#include "export/ArchiveSearchPage.h"
+#include "archive/ArchiveAbout.h"
+#include "archive/ArchiveFrame.h"
+#include "archive/ArchiveSearchPage.h"
 #include "export/Sha256.h"
 #include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
@@ -86,9 +86,9 @@ std::string archiveFolderOf(const std::string& outputPath) {
 }
 
 ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath,
-                               ArchiveSettings settings)
+                               ArchiveSettings settings, AttachmentCopies& copies)
     : dbPath_(std::move(dbPath)), folder_(archiveFolderOf(outputPath)),
-      settings_(std::move(settings)), copies_(dbPath_, folder_, true),
+      settings_(std::move(settings)), copies_(copies),
       search_([this](const std::string& relativePath, std::string_view bytes) {
           writeFile(relativePath, bytes);
       }),
@@ -201,7 +201,8 @@ void ArchiveEdition::take(const BlockEntry& entry) {
 }
 
 void ArchiveEdition::takeEntry(const BlockEntry& entry) {
-    const std::string id = "m" + std::to_string(++entryNumber_);
+    std::string id = "m";
+    id += std::to_string(++entryNumber_);
     ++tally_.entries;
     if (entry.kind == BlockEntry::Kind::text) {
         if (settings_.search)

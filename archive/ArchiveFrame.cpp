@@ -1,4 +1,4 @@
-#include "export/ArchiveFrame.h"
+#include "archive/ArchiveFrame.h"
 
 #include "export/HtmlEscape.h"
 

@@ -1,6 +1,6 @@
-#include "export/ArchiveClock.h"
+#include "archive/ArchiveClock.h"
 
-#include "export/IsoTime.h"
+#include "archive/IsoTime.h"
 #include "export/TimeStamp.h"
 
 namespace palvo {

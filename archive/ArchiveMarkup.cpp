@@ -1,4 +1,4 @@
-#include "export/ArchiveMarkup.h"
+#include "archive/ArchiveMarkup.h"
 
 #include "export/HtmlEscape.h"
 #include "platform/AsciiCase.h"

@@ -1,6 +1,6 @@
-#include "export/ArchiveOverview.h"
+#include "archive/ArchiveOverview.h"
 
-#include "export/ArchiveFrame.h"
+#include "archive/ArchiveFrame.h"
 #include "export/AttachmentLinks.h"
 #include "export/HtmlEscape.h"
 

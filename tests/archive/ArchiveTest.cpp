@@ -1,6 +1,7 @@
 // The archive edition of a store: its files, its parts, its pages whole, the same messages in
 // the same blocks as the classic pages, and checksums a receiver can check.
-#include "export/ArchiveEdition.h"
+#include "archive/ArchiveEdition.h"
+#include "archive/Editions.h"
 #include "export/ExportRun.h"
 #include "export/Sha256.h"
 #include "export/TimeStamp.h"
@@ -43,11 +44,13 @@ struct ArchiveFolders {
 
     void run(ArchiveSettings settings = fixedSettings()) {
         settings.storeFile = store.folder / "PalvoKVX.db";
-        ArchiveEdition edition(test::utf8(store.folder.path()), test::utf8(output.path()),
-                               std::move(settings));
         const ExportSettings run{test::utf8(store.folder.path()), test::utf8(output.path()),
                                  test::fixedClock()};
-        exportConversations(store.connection, run, counters, edition);
+        EditionChoice choice;
+        choice.kind = EditionChoice::Kind::archive;
+        choice.archive = std::move(settings);
+        RunEdition edition(choice, run.dbPath, run.outputPath, run.clock);
+        exportConversations(store.connection, run, counters, edition.edition());
     }
 
     // Every file below the archive, relative, with "/" between the names.

@@ -1,4 +1,4 @@
-#include "export/Checksums.h"
+#include "archive/Checksums.h"
 
 namespace palvo {
 
