@@ -1,12 +1,15 @@
-// The page om-arkivet.htm: what the archive is, when and by what it was made, from which store,
-// in which time zone, what it holds, and how a receiver checks that nothing was changed.
+// The page om-arkivet.htm: what the archive is, when and by what it was made and updated, from
+// which store, in which time zone, what it holds, and how a receiver checks that nothing was
+// changed.
 #pragma once
 
+#include "archive/ArchiveRecord.h"
 #include "export/PageLines.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace palvo {
 
@@ -20,13 +23,18 @@ struct ArchiveDescription {
     std::int64_t conversations = 0;
     std::int64_t messages = 0;
     std::int64_t attachments = 0;
+    std::int64_t kept = 0;              // entries the store no longer has
+    std::int64_t conversationsGone = 0; // conversations the store no longer has
     std::int64_t filesCopied = 0;
     std::uint64_t bytesCopied = 0;
     std::int64_t upToDate = 0;
     std::int64_t notCopied = 0; // named only where there are any
     std::int32_t partSize = 0;
     std::string selection;
-    bool search = true; // whether the archive has its search page
+    bool search = true;                           // whether the archive has its search page
+    const std::vector<RecordRun>* runs = nullptr; // every run, oldest first
+    // While an update is under way: when it began. The page says that it is not complete.
+    std::optional<std::string> updateBegun;
 };
 
 PageLines aboutPage(const ArchiveDescription& description);

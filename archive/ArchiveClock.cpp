@@ -15,6 +15,21 @@ std::int32_t ArchiveClock::appendTime(std::string& line, std::int64_t millisecon
     return zoned.utcOffsetSeconds;
 }
 
+std::int32_t ArchiveClock::offsetOf(std::int64_t milliseconds) const {
+    return utc ? 0 : zonedTimeOf(milliseconds / 1000).utcOffsetSeconds;
+}
+
+std::string ArchiveClock::iso8601Of(std::int64_t milliseconds) const {
+    std::string text;
+    if (utc) {
+        appendIso8601(text, utcTimeOf(milliseconds), 0);
+    } else {
+        const platform::ZonedTime zoned = zonedTimeOf(milliseconds / 1000);
+        appendIso8601(text, zoned.local, zoned.utcOffsetSeconds);
+    }
+    return text;
+}
+
 std::string ArchiveClock::dateOf(std::int64_t milliseconds) const {
     return isoDate(utc ? utcTimeOf(milliseconds) : zonedTimeOf(milliseconds / 1000).local);
 }

@@ -20,6 +20,12 @@ struct ArchiveClock {
     // Returns the offset from UTC in seconds that the time was written with.
     std::int32_t appendTime(std::string& line, std::int64_t milliseconds) const;
 
+    // The offset from UTC in seconds that the time is shown with.
+    std::int32_t offsetOf(std::int64_t milliseconds) const;
+
+    // The same time as programs read it: "2024-03-01T10:30:12+01:00".
+    std::string iso8601Of(std::int64_t milliseconds) const;
+
     // The date of a millisecond time stamp in the same zone: "2024-03-01".
     std::string dateOf(std::int64_t milliseconds) const;
 

@@ -2,8 +2,13 @@
 
 #include "archive/ArchiveAbout.h"
 #include "archive/ArchiveFrame.h"
+#include "archive/ArchiveOverview.h"
 #include "archive/ArchiveSearchPage.h"
+#include "archive/JsonText.h"
+#include "archive/RecordFiles.h"
+#include "export/CopyOutcome.h"
 #include "export/Sha256.h"
+#include "export/TimeStamp.h"
 #include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
 #include "platform/FileReader.h"
@@ -14,16 +19,18 @@
 #include "resources/LogoBase64.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstring>
-#include <utility>
 
 namespace palvo {
 
 namespace {
 
-constexpr const char* fromPart = "../../";
+constexpr const char* recordFile = "arkiv.json";
+constexpr const char* checksumFile = "sjekksummer.sha256";
+constexpr const char* entriesFile = "meldinger.jsonl";
+// Lies in the archive while a run updates it: one that finds it knows the run before it was
+// stopped, and when it began. Named for the person who finds it there.
+constexpr const char* updateMark = "OPPDATERING-IKKE-FULLFORT.txt";
 
 std::int64_t systemNow() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -53,30 +60,65 @@ std::string decodedBase64(std::string_view text) {
 }
 
 // Lines as the archive's files hold them: well-formed UTF-8, each ending in CR LF.
-void appendEncoded(std::string& bytes, const PageLines& lines) {
+std::string encoded(const PageLines& lines) {
+    std::string bytes;
     for (const std::string& line : lines) {
         platform::appendWellFormedUtf8(bytes, line);
         bytes += "\r\n";
     }
+    return bytes;
 }
 
-struct DigestStopped {};
+std::string fileText(const std::string& path) {
+    std::string text;
+    if (const int code =
+            platform::readFile(path, [&text](std::string_view piece) { text += piece; }))
+        throw Error(fileErrorText("Cannot read", path, code));
+    return text;
+}
 
-// The digest of the store, read read-only beside the export; a stop ends the reading.
-std::string storeDigestOf(const std::string& storeFile, const std::atomic<bool>& stop) {
-    Sha256 hash;
-    try {
-        const int code = platform::readFile(storeFile, [&](std::string_view piece) {
-            if (stop.load())
-                throw DigestStopped{};
-            hash.update(piece);
-        });
-        if (code)
-            return fileErrorText("Cannot read", storeFile, code);
-    } catch (const DigestStopped&) {
-        return {};
+// The digests of a checksum list by path, but for the copies', which the record holds.
+std::unordered_map<std::string, std::string> listedDigestsIn(const std::string& text) {
+    std::unordered_map<std::string, std::string> digests;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        // Escaped paths are written anew: only plain lines are taken over.
+        if (line.size() > 66 && line[0] != '\\' && line.substr(64, 2) == "  " &&
+            line.substr(66, 8) != "vedlegg/")
+            digests.emplace(std::string(line.substr(66)), std::string(line.substr(0, 64)));
+        at = end + 1;
     }
-    return hexOf(hash.finish());
+    return digests;
+}
+
+std::string conversationFolder(const std::string& folder) {
+    return "samtaler/" + folder + "/";
+}
+
+ArchivedConversation shownOf(const RecordConversation& conversation) {
+    ArchivedConversation shown;
+    shown.title = conversation.title;
+    shown.number = conversation.contactNumber;
+    shown.folder = conversation.folder;
+    shown.parts = static_cast<std::int32_t>(std::max<std::size_t>(conversation.parts.size(), 1));
+    shown.entries = static_cast<std::int32_t>(conversation.entries());
+    shown.attachments = static_cast<std::int32_t>(conversation.attachments());
+    shown.first = conversation.first();
+    shown.last = conversation.last();
+    shown.kept = static_cast<std::int32_t>(conversation.kept());
+    shown.inStore = conversation.inStore;
+    return shown;
+}
+
+std::optional<std::int64_t> lenientTime(std::string_view timeStamp) {
+    try {
+        return parseTimeStamp(timeStamp);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -88,63 +130,109 @@ std::string archiveFolderOf(const std::string& outputPath) {
 ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath,
                                ArchiveSettings settings, AttachmentCopies& copies)
     : dbPath_(std::move(dbPath)), folder_(archiveFolderOf(outputPath)),
-      settings_(std::move(settings)), copies_(copies),
+      settings_(std::move(settings)),
+      selection_(settings_.conversations, settings_.since, settings_.until), copies_(copies),
       search_([this](const std::string& relativePath, std::string_view bytes) {
-          writeFile(relativePath, bytes);
+          writeListed(relativePath, bytes);
       }),
-      markup_(settings_.clock, fromPart),
-      checksums_(pathOf("sjekksummer.sha256"), [this] { return prepareFolder(); }) {
+      context_{settings_.clock, {}, settings_.program, settings_.search} {
     if (!settings_.now)
         settings_.now = systemNow;
-    settings_.clock.appendTime(madeAt_, settings_.now());
+    const std::int64_t now = settings_.now();
+    readRecord();
+    settings_.clock.appendTime(madeAt_, now);
+    context_.madeAt = madeAt_;
+    run_.at = settings_.clock.iso8601Of(now);
+    run_.program = settings_.program;
+    run_.storePath = settings_.storeFile;
+    run_.selection = selection_.record();
     if (!settings_.storeFile.empty())
-        storeDigest_ = std::async(std::launch::async, storeDigestOf, settings_.storeFile,
-                                  std::cref(stopDigest_));
-}
-
-std::string selectionText(const ArchiveSettings& settings) {
-    std::string text;
-    if (settings.conversations.empty()) {
-        text = "alle samtaler";
-    } else {
-        text = settings.conversations.size() == 1 ? "samtalen med " : "samtalene med ";
-        for (std::size_t at = 0; at < settings.conversations.size(); ++at) {
-            if (at > 0)
-                text += at + 1 == settings.conversations.size() ? " og " : ", ";
-            text += settings.conversations[at];
-        }
-    }
-    if (settings.since && settings.until)
-        text += ", fra " + *settings.since + " til og med " + *settings.until;
-    else if (settings.since)
-        text += ", fra og med " + *settings.since;
-    else if (settings.until)
-        text += ", til og med " + *settings.until;
-    else
-        text += ", alle datoer";
-    return text;
-}
-
-bool ArchiveEdition::exports(const std::string& contactNumber) const {
-    if (contactNumber.empty())
-        return false;
-    return settings_.conversations.empty() ||
-           std::find(settings_.conversations.begin(), settings_.conversations.end(),
-                     contactNumber) != settings_.conversations.end();
-}
-
-std::function<bool(std::int64_t)> ArchiveEdition::blockChoice() const {
-    if (!settings_.since && !settings_.until)
-        return {};
-    return [this](std::int64_t milliseconds) {
-        const std::string day = settings_.clock.dateOf(milliseconds);
-        return (!settings_.since || day >= *settings_.since) &&
-               (!settings_.until || day <= *settings_.until);
-    };
+        storeDigest_ = std::async(std::launch::async, sha256OfFileUnlessStopped,
+                                  settings_.storeFile, std::cref(stopDigest_));
 }
 
 ArchiveEdition::~ArchiveEdition() {
     stopDigest_.store(true);
+}
+
+// The archive's own record, where there is one: its settings hold for this run.
+void ArchiveEdition::readRecord() {
+    const std::string recordPath = pathOf(recordFile);
+    if (!platform::fileExists(recordPath)) {
+        record_.partSize = settings_.partSize.value_or(1000);
+        record_.timeZone = settings_.clock.zoneLabel();
+        return;
+    }
+    record_ = readArchiveRecord(recordPath);
+    recordRead_ = true;
+    if (settings_.partSize && *settings_.partSize != record_.partSize)
+        throw ArchiveSettingError("the archive \"" + folder_ + "\" has parts of " +
+                                  std::to_string(record_.partSize) +
+                                  " messages; leave out --part-size or give --part-size " +
+                                  std::to_string(record_.partSize));
+    const bool utc = record_.timeZone == "UTC";
+    if (settings_.clock.utc && !utc)
+        throw ArchiveSettingError("the archive \"" + folder_ + "\" has its times in " +
+                                  record_.timeZone + ", not in UTC; leave out --utc");
+    settings_.clock.utc = utc;
+    for (std::size_t at = 0; at < record_.conversations.size(); ++at) {
+        byNumber_.emplace(record_.conversations[at].contactNumber, at);
+        folderNames_.claim(record_.conversations[at].folder);
+    }
+    seen_.assign(record_.conversations.size(), false);
+    const std::string mark = pathOf(updateMark);
+    if (platform::fileExists(mark))
+        resumeInterrupted(fileText(mark));
+    const std::string checksums = pathOf(checksumFile);
+    if (!interrupted_ && platform::fileExists(checksums))
+        listedDigests_ = listedDigestsIn(fileText(checksums));
+}
+
+// An update that was stopped: it is listed among the runs, and no entry of this run takes an
+// id that it gave to an entry of a conversation it completed.
+void ArchiveEdition::resumeInterrupted(const std::string& mark) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= mark.size() && lines.size() < 3;) {
+        const std::size_t end = std::min(mark.find('\n', at), mark.size());
+        lines.push_back(mark.substr(at, end - at));
+        at = end + 1;
+    }
+    lines.resize(3);
+    RecordRun stopped;
+    stopped.at = lines[0];
+    stopped.program = lines[1];
+    stopped.selection.text = lines[2];
+    stopped.interrupted = true;
+    record_.runs.push_back(std::move(stopped));
+    interrupted_ = lines[0];
+    for (const RecordConversation& conversation : record_.conversations) {
+        const std::string entries = pathOf(conversationFolder(conversation.folder) + entriesFile);
+        if (!platform::fileExists(entries))
+            continue;
+        for (const RecordEntry& entry : readRecordEntries(entries))
+            record_.nextEntryNumber =
+                std::max<std::int64_t>(record_.nextEntryNumber, numberOfId(entry.id) + 1);
+    }
+}
+
+// Before the first change: the mark that tells the next run, and the reader of the about page,
+// that this update is not complete until it is gone.
+void ArchiveEdition::beginUpdate() {
+    if (checksums_)
+        return;
+    std::string mark = run_.at + "\n" + run_.program + "\n" + run_.selection.text + "\n\n";
+    mark += "En oppdatering av dette arkivet begynte " + madeAt_ +
+            " og ble ikke fullf\xC3\xB8rt. Kj\xC3\xB8r eksporten til arkivet p\xC3\xA5 nytt: "
+            "den fullf\xC3\xB8rer oppdateringen.\n";
+    writeFile(updateMark, mark);
+    // Until this run is complete, the about page says that it is not.
+    if (recordRead_) {
+        ArchiveDescription description = describe();
+        description.updateBegun = madeAt_;
+        writeFile("om-arkivet.htm", encoded(aboutPage(description)));
+    }
+    checksums_ =
+        std::make_unique<Checksums>(pathOf(checksumFile), [this] { return prepareFolder(); });
 }
 
 std::string ArchiveEdition::pathOf(const std::string& relativePath) const {
@@ -162,193 +250,225 @@ int ArchiveEdition::prepareFolder() {
     return failure;
 }
 
+bool ArchiveEdition::exports(const std::string& contactNumber) const {
+    return !contactNumber.empty() && selection_.chooses(contactNumber);
+}
+
+std::function<bool(std::int64_t)> ArchiveEdition::blockChoice() const {
+    if (!selection_.choosesDays())
+        return {};
+    return [this](std::int64_t milliseconds) {
+        return selection_.chooses(milliseconds, settings_.clock);
+    };
+}
+
+RecordConversation& ArchiveEdition::conversationFor(const std::string& contactNumber) {
+    const auto [at, added] = byNumber_.try_emplace(contactNumber, record_.conversations.size());
+    if (added) {
+        record_.conversations.emplace_back();
+        record_.conversations.back().contactNumber = contactNumber;
+        seen_.push_back(false);
+    }
+    return record_.conversations[at->second];
+}
+
 void ArchiveEdition::beginConversation(const std::string& contactTitle,
                                        const std::string& contactNumber) {
-    current_ = ArchivedConversation{};
-    current_.title = contactTitle;
-    current_.number = contactNumber;
-    current_.folder = folderNames_.nameFor(contactTitle, "");
-    parts_.clear();
-    spool_.reset();
-    lines_.clear();
-    entryNumber_ = 0;
-    search_.beginConversation();
-    beginPage();
+    beginUpdate();
+    entries_.clear();
+    store_.clear();
+    asked_.clear();
+    index_.reset();
+    storeBlock_ = 0;
+    openTime_.reset();
+    titleChanged_ = false;
+    const bool known = byNumber_.contains(contactNumber);
+    RecordConversation& conversation = conversationFor(contactNumber);
+    current_ = byNumber_[contactNumber];
+    // A second conversation row of one number selects the same rows: the first made it.
+    skipping_ = seen_[current_];
+    seen_[current_] = true;
+    if (skipping_)
+        return;
+    if (!known) {
+        conversation.title = contactTitle;
+        conversation.folder = folderNames_.nameFor(contactTitle, "");
+        return;
+    }
+    if (conversation.title != contactTitle) {
+        conversation.earlierTitles.push_back(conversation.title);
+        conversation.title = contactTitle;
+        titleChanged_ = true;
+    }
+    entries_ = readRecordEntries(pathOf(conversationFolder(conversation.folder) + entriesFile));
+    index_.emplace(entries_);
 }
 
 void ArchiveEdition::take(const BlockEntry& entry) {
-    switch (entry.kind) {
-    case BlockEntry::Kind::open: {
-        // A part ends only where a block begins, so that no block is split.
-        if (tally_.entries >= settings_.partSize)
-            endPart();
-        const std::int32_t offset = markup_.openBlock(lines_, entry.direction, entry.milliseconds);
-        if (settings_.search)
-            search_.blockTime(entry.milliseconds / 1000, offset);
-        if (!tally_.first)
-            tally_.first = entry.milliseconds;
-        tally_.last = entry.milliseconds;
+    if (skipping_)
+        return;
+    if (entry.kind == BlockEntry::Kind::open) {
+        ++storeBlock_;
+        openTime_ = entry.milliseconds;
         return;
     }
-    case BlockEntry::Kind::text:
-    case BlockEntry::Kind::attachment:
-        takeEntry(entry);
+    if (!entry.isEntry())
         return;
-    case BlockEntry::Kind::close:
-        markup_.closeBlock(lines_);
-        return;
+    StoreItem item;
+    item.block = storeBlock_;
+    RecordEntry& made = item.entry;
+    made.contactNumber = entry.contactNumber;
+    made.timestamp = entry.timeStamp;
+    made.direction = entry.direction;
+    made.group = entry.group;
+    made.opensBlock = openTime_.has_value();
+    made.utcMs = openTime_ ? openTime_ : lenientTime(entry.timeStamp);
+    openTime_.reset();
+    made.isAttachment = entry.kind == BlockEntry::Kind::attachment;
+    if (made.isAttachment) {
+        made.attachment.fileName = entry.text;
+        made.attachment.serverId = entry.serverId;
+    } else {
+        made.text = entry.text;
     }
-}
-
-void ArchiveEdition::takeEntry(const BlockEntry& entry) {
-    std::string id = "m";
-    id += std::to_string(++entryNumber_);
-    ++tally_.entries;
-    if (entry.kind == BlockEntry::Kind::text) {
-        if (settings_.search)
-            search_.textEntry(entry.text);
-        markup_.entry(lines_, entry, id);
-        return;
+    item.record = index_ ? index_->take(made) : std::nullopt;
+    if (!item.record)
+        made.id = idOfNumber(record_.nextEntryNumber++);
+    // A copy for a file archived before only where the archive has none yet.
+    const bool copy =
+        made.isAttachment && entry.downloaded &&
+        (!item.record || entries_[*item.record].attachment.state != AttachmentState::downloaded);
+    if (copy) {
+        const CopyLink link = copies_.linkFor(entry.serverId, entry.text);
+        made.attachment.size =
+            platform::fileSize(platform::attachmentPath(dbPath_, entry.serverId, entry.text));
+        asked_.push_back({store_.size(), link.copy, link.path});
     }
-    ++tally_.attachments;
-    if (settings_.search)
-        search_.attachmentEntry(entry.text);
-    if (!entry.downloaded) {
-        markup_.entry(lines_, entry, id);
-        return;
-    }
-    const CopyLink link = copies_.linkFor(entry.serverId, entry.text);
-    const ArchiveMarkup::Copy copy{link.href, platform::fileSize(platform::attachmentPath(
-                                                  dbPath_, entry.serverId, entry.text))};
-    markup_.entry(lines_, entry, id, &copy);
-    linked_.add(lines_, link.copy, entry.text, id);
-}
-
-void ArchiveEdition::beginPage() {
-    markup_.beginPage();
-    tally_ = Tally{};
-    search_.beginPart(static_cast<std::int32_t>(conversations_.size()),
-                      static_cast<std::int32_t>(parts_.size()) + 1, entryNumber_ + 1);
-}
-
-void ArchiveEdition::endPart() {
-    markup_.endPage(lines_);
-    // The part shows each copy as it ended.
-    copies_.finishPage();
-    linked_.settle(
-        lines_, [this](std::size_t copy) { return copies_.failureOf(copy); },
-        [](std::string& line, const LinkedCopies::Link& link, const CopyFailure& failure) {
-            ArchiveMarkup::notCopied(line, link.id, link.fileName, failure);
-        });
-    for (const CopyDigest& copy : copies_.pageDigests())
-        checksums_.add(copy.relativePath, copy.digest);
-    if (!parts_.empty() && !parts_.back().spooled) {
-        Part& previous = parts_.back();
-        if (!spool_) {
-            prepareFolder();
-            spool_ = std::make_unique<platform::ScratchFile>(folder_);
-        }
-        previous.spoolOffset = spool_->size();
-        previous.spoolLength = previous.body.size();
-        if (spool_->append(previous.body) != 0)
-            throw Error("Stream write error");
-        previous.spooled = true;
-        std::string().swap(previous.body); // an assignment would keep the buffer
-    }
-    Part part;
-    appendEncoded(part.body, lines_);
-    part.entries = tally_.entries;
-    part.attachments = tally_.attachments;
-    part.first = tally_.first;
-    part.last = tally_.last;
-    parts_.push_back(std::move(part));
-    lines_.clear();
-    beginPage();
+    store_.push_back(std::move(item));
 }
 
 void ArchiveEdition::endConversation() {
-    endPart();
-    const auto parts = static_cast<std::int32_t>(parts_.size());
-    current_.parts = parts;
-    for (std::int32_t part = 1; part <= parts; ++part) {
-        const Part& content = parts_[static_cast<std::size_t>(part - 1)];
-        writePart(part, parts, content);
-        current_.entries += content.entries;
-        current_.attachments += content.attachments;
-        if (!current_.first)
-            current_.first = content.first;
-        if (content.last)
-            current_.last = content.last;
+    if (skipping_)
+        return;
+    // Each copy as it ended.
+    copies_.finishPage();
+    for (const AskedCopy& asked : asked_) {
+        RecordAttachment& attachment = store_[asked.item].entry.attachment;
+        if (const CopyFailure* failure = copies_.failureOf(asked.copy)) {
+            attachment.size.reset();
+            if (failure->failure != platform::FileCopyResult::Failure::gone) {
+                attachment.state = AttachmentState::notCopied;
+                attachment.reason = std::string(notCopiedReason(*failure));
+            }
+        } else if (const std::string* digest = copies_.digestOf(asked.copy)) {
+            attachment.state = AttachmentState::downloaded;
+            attachment.copy = asked.relativePath;
+            attachment.sha256 = *digest;
+        }
     }
-    parts_.clear();
-    conversations_.push_back(std::move(current_));
+    RecordConversation& conversation = record_.conversations[current_];
+    conversation.inStore = true;
+    settle(conversation, std::move(entries_), std::move(store_), titleChanged_);
 }
 
-void ArchiveEdition::writePart(std::int32_t part, std::int32_t parts, const Part& content) {
-    const std::string title = parts == 1
-                                  ? current_.title
-                                  : current_.title + " \xE2\x80\x93 del " + std::to_string(part) +
-                                        " av " + std::to_string(parts);
-    PageLines head;
-    appendArchiveHead(head, title, fromPart);
-    appendArchiveHeader(head, current_.title, "Din samtale med", fromPart);
-    std::string& extent = head.add("<p class=\"omfang\">");
-    if (parts > 1)
-        extent += "Del " + std::to_string(part) + " av " + std::to_string(parts) + ", ";
-    if (content.first) {
-        extent += dateRangeText(settings_.clock, *content.first, *content.last);
-        extent += ", ";
-    }
-    extent += countText(content.entries - content.attachments, "melding", "meldinger");
-    extent += ", ";
-    extent += countText(content.attachments, "vedlegg", "vedlegg");
-    extent += "</p>";
-    std::string& zone = head.add("<p class=\"sone\">Tider: ");
-    zone += settings_.clock.zoneLabel();
-    zone += "</p>";
-    appendPartNavigation(head, part, parts, fromPart, settings_.search);
-    head.add("</header>");
-    head.add("<main>");
-
-    PageLines foot;
-    foot.add("</main>");
-    if (parts > 1)
-        appendPartNavigation(foot, part, parts, fromPart, settings_.search);
-    appendArchiveFooter(foot, madeAt_, settings_.program, fromPart);
-
-    const std::string relative = "samtaler/" + current_.folder + "/" + partFileName(part);
-    const std::string conversationFolder = pathOf("samtaler/" + current_.folder);
-    PageFileWriter file(
-        pathOf(relative),
-        [&conversationFolder, part] {
-            const int failure = platform::createFolders(conversationFolder);
-            if (part == 1)
-                platform::removeStaleStagedFiles(conversationFolder);
-            return failure;
-        },
-        PageFileWriter::Encoding::utf8);
-    Sha256 hash;
-    file.observeBytes([&hash](std::string_view bytes) { hash.update(bytes); });
-    file.write(head);
-    if (content.spooled) {
-        std::string body;
-        if (spool_->read(content.spoolOffset, content.spoolLength, body) != 0)
-            throw Error("Stream write error");
-        file.writeBytes(body);
-    } else {
-        file.writeBytes(content.body);
-    }
-    file.finish(foot);
-    checksums_.add(relative, hexOf(hash.finish()));
+std::string ArchiveEdition::lastSeen(const std::string& contactNumber,
+                                     const std::optional<std::int64_t>& time) const {
+    const std::optional<std::string> day =
+        time ? std::optional<std::string>(settings_.clock.dateOf(*time)) : std::nullopt;
+    for (auto run = record_.runs.rbegin(); run != record_.runs.rend(); ++run)
+        if (!run->interrupted && ArchiveSelection::covered(run->selection, contactNumber, day))
+            return run->at;
+    return run_.at;
 }
 
-void ArchiveEdition::writeFile(const std::string& relativePath, const PageLines& lines) {
-    std::string bytes;
-    appendEncoded(bytes, lines);
-    writeFile(relativePath, bytes);
+// The conversation's record after this run, and its files where they changed.
+void ArchiveEdition::settle(RecordConversation& conversation, std::vector<RecordEntry> entries,
+                            std::vector<StoreItem> store, bool rewrite) {
+    MergeRules rules;
+    rules.partSize = record_.partSize;
+    rules.runAt = run_.at;
+    const bool chosen = selection_.chooses(conversation.contactNumber);
+    rules.inScope = [this, chosen](const std::optional<std::int64_t>& time) {
+        return chosen && selection_.chooses(time, settings_.clock);
+    };
+    rules.lastSeen = [this, &conversation](const std::optional<std::int64_t>& time) {
+        return lastSeen(conversation.contactNumber, time);
+    };
+    const std::size_t parts = conversation.parts.size();
+    MergedConversation merged =
+        mergeConversation(std::move(entries), parts, std::move(store), rules);
+    run_.added += merged.added;
+    if (interrupted_)
+        for (const RecordEntry& entry : merged.entries)
+            if (entry.firstArchived == *interrupted_)
+                ++record_.runs.back().added;
+    conversation.parts = merged.parts;
+    // A conversation without an entry still has its one part.
+    if (conversation.parts.empty())
+        conversation.parts.emplace_back();
+    merged.partChanged.resize(conversation.parts.size(), false);
+    const bool fresh =
+        !platform::fileExists(pathOf(conversationFolder(conversation.folder) + entriesFile));
+    if (rewrite || fresh || interrupted_)
+        std::fill(merged.partChanged.begin(), merged.partChanged.end(), true);
+    if (rewrite || fresh || interrupted_ || merged.changed)
+        writeConversation(conversation, merged.entries, merged.partChanged);
+    listConversation(conversation, merged.entries);
+    run_.keptNotInStore += conversation.kept();
+    if (settings_.search)
+        addToSearch(search_, static_cast<std::int32_t>(shown_.size()), merged.entries,
+                    settings_.clock);
+    shown_.push_back(shownOf(conversation));
 }
 
-void ArchiveEdition::writeFile(const std::string& relativePath, std::string_view bytes) {
+void ArchiveEdition::writeConversation(const RecordConversation& conversation,
+                                       const std::vector<RecordEntry>& entries,
+                                       const std::vector<bool>& partChanged) {
+    const std::string folder = conversationFolder(conversation.folder);
+    platform::createFolders(pathOf(folder));
+    platform::removeStaleStagedFiles(pathOf(folder));
+    const std::vector<std::size_t> starts = partStarts(entries, conversation.parts.size());
+    for (std::size_t part = 1; part <= conversation.parts.size(); ++part) {
+        if (!partChanged[part - 1])
+            continue;
+        const PageLines page = partPage(conversation, static_cast<std::int32_t>(part), entries,
+                                        starts[part - 1], starts[part], context_);
+        listedDigests_[folder + partFileName(static_cast<std::int32_t>(part))] =
+            writeFile(folder + partFileName(static_cast<std::int32_t>(part)), encoded(page));
+    }
+    listedDigests_[folder + partListFileName] =
+        writeFile(folder + partListFileName, encoded(partListPage(conversation, context_)));
+    // The record last: until it is in place, the conversation is as it was before the run.
+    std::string lines;
+    for (const RecordEntry& entry : entries)
+        appendEntryLine(lines, entry, settings_.clock);
+    listedDigests_[folder + entriesFile] = writeFile(folder + entriesFile, lines);
+}
+
+// Every file of the conversation into the checksums, with the digest it has now.
+void ArchiveEdition::listConversation(const RecordConversation& conversation,
+                                      const std::vector<RecordEntry>& entries) {
+    const std::string folder = conversationFolder(conversation.folder);
+    for (std::size_t part = 1; part <= conversation.parts.size(); ++part)
+        list(folder + partFileName(static_cast<std::int32_t>(part)));
+    list(folder + partListFileName);
+    list(folder + entriesFile);
+    for (const RecordEntry& entry : entries) {
+        const RecordAttachment& attachment = entry.attachment;
+        if (entry.isAttachment && attachment.copy && attachment.sha256 &&
+            listedCopies_.insert(*attachment.copy).second)
+            checksums_->add(*attachment.copy, *attachment.sha256);
+    }
+}
+
+void ArchiveEdition::list(const std::string& relativePath) {
+    auto at = listedDigests_.find(relativePath);
+    if (at == listedDigests_.end())
+        at = listedDigests_.emplace(relativePath, sha256OfFile(pathOf(relativePath))).first;
+    checksums_->add(relativePath, at->second);
+}
+
+std::string ArchiveEdition::writeFile(const std::string& relativePath, std::string_view bytes) {
     const std::size_t slash = relativePath.rfind('/');
     PageFileWriter file(
         pathOf(relativePath),
@@ -363,43 +483,87 @@ void ArchiveEdition::writeFile(const std::string& relativePath, std::string_view
     file.finish({});
     Sha256 hash;
     hash.update(bytes);
-    checksums_.add(relativePath, hexOf(hash.finish()));
+    return hexOf(hash.finish());
 }
 
-void ArchiveEdition::finish() {
+// A file of the archive as a whole: one whose bytes are those the last run listed is left
+// as it is.
+void ArchiveEdition::writeListed(const std::string& relativePath, std::string_view bytes) {
+    Sha256 hash;
+    hash.update(bytes);
+    const std::string digest = hexOf(hash.finish());
+    const auto listed = listedDigests_.find(relativePath);
+    if (listed == listedDigests_.end() || listed->second != digest ||
+        !platform::fileExists(pathOf(relativePath)))
+        writeFile(relativePath, bytes);
+    checksums_->add(relativePath, digest);
+}
+
+// What the about page says of the archive as its record holds it now.
+ArchiveDescription ArchiveEdition::describe() const {
     ArchiveDescription description;
     description.madeAt = madeAt_;
     description.program = settings_.program;
     description.storeFile = settings_.storeFile;
-    description.storeSize = platform::fileSize(settings_.storeFile);
-    description.storeDigest = storeDigest_.valid() ? storeDigest_.get() : std::string();
+    description.storeSize = run_.storeSize;
+    description.storeDigest = run_.storeSha256;
     description.zone = settings_.clock.zoneLabel();
-    description.conversations = static_cast<std::int64_t>(conversations_.size());
-    for (const ArchivedConversation& conversation : conversations_) {
-        description.messages += conversation.entries - conversation.attachments;
-        description.attachments += conversation.attachments;
+    description.conversations = static_cast<std::int64_t>(record_.conversations.size());
+    for (const RecordConversation& conversation : record_.conversations) {
+        description.messages += conversation.entries() - conversation.attachments();
+        description.attachments += conversation.attachments();
+        description.kept += conversation.kept();
+        if (!conversation.inStore)
+            ++description.conversationsGone;
     }
     const CopyTotals& copies = copies_.totals();
     description.filesCopied = copies.filesCopied;
     description.bytesCopied = copies.bytesCopied;
     description.upToDate = copies.upToDate;
     description.notCopied = copies.failed;
-    description.partSize = settings_.partSize;
-    description.selection = selectionText(settings_);
+    description.partSize = record_.partSize;
+    description.selection = selection_.text();
     description.search = settings_.search;
+    description.runs = &record_.runs;
+    return description;
+}
 
-    writeFile("stil.css", archiveStyleSheet());
-    writeFile("arkiv.js", archiveScript());
-    writeFile("logo.png", decodedBase64(logoPngBase64));
-    if (settings_.search) {
-        search_.finish(conversations_, settings_.clock.utc);
-        writeFile("sok.js", archiveSearchScript());
-        writeFile("sok.htm", searchPage(madeAt_, settings_.program, settings_.clock.zoneLabel()));
+void ArchiveEdition::finish() {
+    beginUpdate();
+    // The conversations of the record that the store no longer has: what this run could have
+    // found of them is kept, marked.
+    for (std::size_t at = 0; at < record_.conversations.size(); ++at) {
+        if (seen_[at])
+            continue;
+        RecordConversation& conversation = record_.conversations[at];
+        std::vector<RecordEntry> entries =
+            readRecordEntries(pathOf(conversationFolder(conversation.folder) + entriesFile));
+        if (selection_.chooses(conversation.contactNumber))
+            conversation.inStore = false;
+        settle(conversation, std::move(entries), {}, false);
     }
-    writeFile("index.htm", overviewPage(conversations_, settings_.clock, madeAt_, settings_.program,
-                                        settings_.search));
-    writeFile("om-arkivet.htm", aboutPage(description));
-    checksums_.finish();
+    run_.storeSize = platform::fileSize(settings_.storeFile);
+    run_.storeSha256 = storeDigest_.valid() ? storeDigest_.get() : std::string();
+    record_.runs.push_back(run_);
+
+    const ArchiveDescription description = describe();
+    writeListed("stil.css", archiveStyleSheet());
+    writeListed("arkiv.js", archiveScript());
+    writeListed("logo.png", decodedBase64(logoPngBase64));
+    if (settings_.search) {
+        search_.finish(shown_, settings_.clock.utc);
+        writeListed("sok.js", archiveSearchScript());
+        writeListed("sok.htm",
+                    encoded(searchPage(madeAt_, settings_.program, settings_.clock.zoneLabel())));
+    }
+    writeListed("index.htm", encoded(overviewPage(shown_, settings_.clock, madeAt_,
+                                                  settings_.program, settings_.search)));
+    writeListed("om-arkivet.htm", encoded(aboutPage(description)));
+    writeListed("skjema/arkiv.schema.json", archiveRecordSchema());
+    writeListed("skjema/melding.schema.json", archiveEntrySchema());
+    writeListed(recordFile, archiveRecordText(record_, settings_.clock));
+    checksums_->finish();
+    platform::removeFile(pathOf(updateMark));
 }
 
 } // namespace palvo

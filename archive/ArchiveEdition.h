@@ -1,18 +1,21 @@
 // The archive edition, "Palvo-arkiv": HTML5 pages in UTF-8 on every system, long conversations
 // in parts, local times with their offset, attachments copied and shown, an overview, a page
-// about the archive and the checksums of every file. Made to be read and handed over.
+// about the archive and the checksums of every file. Made to be read, kept and handed over: a
+// run into an archive that exists updates it from its record, and nothing archived is lost.
 #pragma once
 
+#include "archive/ArchiveAbout.h"
 #include "archive/ArchiveClock.h"
-#include "archive/ArchiveMarkup.h"
-#include "archive/ArchiveOverview.h"
+#include "archive/ArchiveRecord.h"
 #include "archive/ArchiveSearchData.h"
+#include "archive/ArchiveSelection.h"
 #include "archive/Checksums.h"
+#include "archive/ConversationMerge.h"
+#include "archive/ConversationPages.h"
 #include "export/AttachmentCopies.h"
 #include "export/Edition.h"
-#include "export/LinkedCopies.h"
 #include "export/PageFile.h"
-#include "platform/ScratchFile.h"
+#include "platform/Error.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -28,8 +32,10 @@
 namespace palvo {
 
 struct ArchiveSettings {
-    std::int32_t partSize = 1000; // entries per part, at least; a block is never split
-    bool search = true;           // the search page sok.htm and its data under sok/
+    // Entries per part, at least, a block never split; none: the archive's own, or 1000.
+    std::optional<std::int32_t> partSize;
+    bool search = true; // the search page sok.htm and its data under sok/
+    // Times in UTC when asked for (clock.utc); otherwise in the archive's own zone, or local.
     ArchiveClock clock;
     std::function<std::int64_t()> now; // milliseconds since 1970 UTC; the system's clock if none
     std::string storeFile;             // described on the about page, and its digest
@@ -42,15 +48,20 @@ struct ArchiveSettings {
     std::optional<std::string> until;
 };
 
-// The selection in words, for the about page: "alle samtaler, alle datoer", say.
-std::string selectionText(const ArchiveSettings& settings);
+// A setting of the run that the archive it updates was made otherwise: an argument error.
+class ArchiveSettingError : public Error {
+public:
+    using Error::Error;
+};
 
 // The archive's folder "Palvo-arkiv" under the output folder.
 std::string archiveFolderOf(const std::string& outputPath);
 
 class ArchiveEdition : public Edition {
 public:
-    // The copies are made into the archive's folder, with their digests.
+    // Reads the record of an archive already there; raises an Error where it does not read
+    // and an ArchiveSettingError where the settings differ from its own, before anything is
+    // changed. The copies are made into the archive's folder, with their digests.
     ArchiveEdition(std::string dbPath, const std::string& outputPath, ArchiveSettings settings,
                    AttachmentCopies& copies);
     ~ArchiveEdition() override;
@@ -65,56 +76,75 @@ public:
     void endConversation() override;
     void finish() override;
 
+    // When the last update of this archive began, where it was stopped before it was complete.
+    const std::optional<std::string>& interruptedUpdate() const noexcept { return interrupted_; }
+
+    // After finish(): this run's entries added, and the entries kept that the store no longer
+    // has.
+    std::int64_t added() const noexcept { return run_.added; }
+    std::int64_t keptNotInStore() const noexcept { return run_.keptNotInStore; }
+
 private:
-    struct Part {
-        std::string body; // the encoded lines of its blocks, unless set aside in the spool
-        std::uint64_t spoolOffset = 0;
-        std::size_t spoolLength = 0;
-        bool spooled = false;
-        std::int32_t entries = 0;
-        std::int32_t attachments = 0;
-        std::optional<std::int64_t> first;
-        std::optional<std::int64_t> last;
+    // A copy asked for an entry of the store, which takes its outcome once it is made.
+    struct AskedCopy {
+        std::size_t item;
+        std::size_t copy;
+        std::string relativePath;
     };
 
-    // What the part being built holds so far.
-    struct Tally {
-        std::int32_t entries = 0;
-        std::int32_t attachments = 0;
-        std::optional<std::int64_t> first; // the times of its first and last block
-        std::optional<std::int64_t> last;
-    };
-
-    void takeEntry(const BlockEntry& entry);
-    void beginPage();
-    void endPart();
-    void writePart(std::int32_t part, std::int32_t parts, const Part& content);
-    void writeFile(const std::string& relativePath, const PageLines& lines);
-    void writeFile(const std::string& relativePath, std::string_view bytes);
+    ArchiveDescription describe() const;
+    void readRecord();
+    void resumeInterrupted(const std::string& mark);
+    void beginUpdate();
+    RecordConversation& conversationFor(const std::string& contactNumber);
+    void settle(RecordConversation& conversation, std::vector<RecordEntry> entries,
+                std::vector<StoreItem> store, bool rewrite);
+    void writeConversation(const RecordConversation& conversation,
+                           const std::vector<RecordEntry>& entries,
+                           const std::vector<bool>& partChanged);
+    void listConversation(const RecordConversation& conversation,
+                          const std::vector<RecordEntry>& entries);
+    std::string lastSeen(const std::string& contactNumber,
+                         const std::optional<std::int64_t>& time) const;
+    std::string writeFile(const std::string& relativePath, std::string_view bytes);
+    void writeListed(const std::string& relativePath, std::string_view bytes);
+    void list(const std::string& relativePath);
     std::string pathOf(const std::string& relativePath) const;
     int prepareFolder(); // createFolders()' code
 
     std::string dbPath_;
     std::string folder_;
     ArchiveSettings settings_;
+    ArchiveSelection selection_;
     std::string madeAt_;
     AttachmentCopies& copies_;
     ArchiveSearchData search_;
-    ArchiveMarkup markup_;
-    PageLines lines_;
-    LinkedCopies linked_; // of the part being built
-    Tally tally_;
-    std::int32_t entryNumber_ = 0; // of the conversation's last entry
-    PageFileNames folderNames_;
+    PageContext context_;
     bool folderPrepared_ = false;
 
-    ArchivedConversation current_;
-    std::vector<Part> parts_;
-    // The parts of a long conversation wait here, but for the last, until its number of parts
-    // is known: so the memory holds two parts at most, however long the conversation.
-    std::unique_ptr<platform::ScratchFile> spool_;
-    std::vector<ArchivedConversation> conversations_;
-    Checksums checksums_;
+    ArchiveRecord record_;
+    bool recordRead_ = false;
+    std::optional<std::string> interrupted_; // the time of an update stopped before its end
+    RecordRun run_;
+    std::unordered_map<std::string, std::size_t> byNumber_; // the record's conversations
+    std::vector<bool> seen_;                                // by this run, by conversation
+    PageFileNames folderNames_;
+    std::unordered_map<std::string, std::string> listedDigests_; // of the last run's files
+    std::unordered_set<std::string> listedCopies_;               // by this run
+
+    // The conversation being read from the store.
+    std::size_t current_ = 0;
+    bool skipping_ = false; // a second row of a conversation read already
+    std::vector<RecordEntry> entries_;
+    std::optional<IdentityIndex> index_;
+    std::vector<StoreItem> store_;
+    std::vector<AskedCopy> asked_;
+    std::size_t storeBlock_ = 0;
+    std::optional<std::int64_t> openTime_; // the block just opened, until its first entry
+    bool titleChanged_ = false;
+
+    std::vector<ArchivedConversation> shown_; // in the order the search registers them
+    std::unique_ptr<Checksums> checksums_;
 
     std::atomic<bool> stopDigest_{false};
     std::future<std::string> storeDigest_;

@@ -84,7 +84,7 @@ std::string partFileName(std::int32_t part) {
     return "del-" + std::to_string(part) + ".htm";
 }
 
-void appendPartNavigation(PageLines& lines, std::int32_t part, std::int32_t parts,
+void appendPartNavigation(PageLines& lines, std::int32_t part, bool hasNext,
                           std::string_view rootPrefix, bool withSearch) {
     lines.add("<nav class=\"deler\" aria-label=\"Deler av samtalen\">");
     std::string& overview = lines.add("<a href=\"");
@@ -95,12 +95,11 @@ void appendPartNavigation(PageLines& lines, std::int32_t part, std::int32_t part
         search += rootPrefix;
         search += "sok.htm\">S&oslash;k</a>";
     }
-    if (parts > 1) {
-        appendNavigationLink(lines, "&laquo; F&oslash;rste", 1, part > 1, "first");
+    lines.add("<a href=\"" + std::string(partListFileName) + "\">Alle deler</a>");
+    if (part > 1 || hasNext) {
         appendNavigationLink(lines, "&lsaquo; Forrige", part - 1, part > 1, "prev");
-        lines.add("<span>Del " + std::to_string(part) + " av " + std::to_string(parts) + "</span>");
-        appendNavigationLink(lines, "Neste &rsaquo;", part + 1, part < parts, "next");
-        appendNavigationLink(lines, "Siste &raquo;", parts, part < parts, "last");
+        lines.add("<span>Del " + std::to_string(part) + "</span>");
+        appendNavigationLink(lines, "Neste &rsaquo;", part + 1, hasNext, "next");
     }
     lines.add("</nav>");
 }

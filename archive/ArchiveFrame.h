@@ -19,10 +19,14 @@ void appendArchiveHead(PageLines& lines, std::string_view title, std::string_vie
 void appendArchiveHeader(PageLines& lines, std::string_view heading, std::string_view caption,
                          std::string_view rootPrefix);
 
-// The links to the overview, the search (if the archive has it), and the first, previous, next and
-// last part, for part `part` (from 1) of `parts`; the parts are "del-1.htm", "del-2.htm", ... in
-// one folder.
-void appendPartNavigation(PageLines& lines, std::int32_t part, std::int32_t parts,
+// The list of a conversation's parts, in its folder beside them.
+inline constexpr const char* partListFileName = "deler.htm";
+
+// The links to the overview, the search (if the archive has it), the conversation's list of
+// parts, and the previous and next part of part `part` (from 1); the parts are "del-1.htm",
+// "del-2.htm", ... in one folder. No part links to the last: a new part changes only the part
+// before it and the list.
+void appendPartNavigation(PageLines& lines, std::int32_t part, bool hasNext,
                           std::string_view rootPrefix, bool withSearch);
 
 // The name of a conversation's part in its folder.

@@ -1,5 +1,6 @@
 #include "archive/ArchiveMarkup.h"
 
+#include "export/AttachmentLinks.h"
 #include "export/HtmlEscape.h"
 #include "platform/AsciiCase.h"
 
@@ -46,7 +47,7 @@ void appendEntryTag(std::string& line, const char* tag, const char* classes, std
 
 void appendOnServer(std::string& line, std::string_view fileName) {
     appendHtmlEscaped(line, fileName);
-    line += " <span class=\"server\">(P&aring; server)</span></p>";
+    line += " <span class=\"server\">(P&aring; server)</span>";
 }
 
 } // namespace
@@ -111,22 +112,64 @@ std::string& ArchiveMarkup::beginEntry(PageLines& lines, const char* tag, const 
     return line;
 }
 
-void ArchiveMarkup::entry(PageLines& lines, const BlockEntry& entry, std::string_view id,
-                          const Copy* copy) {
-    if (entry.kind == BlockEntry::Kind::text) {
-        std::string& line = beginEntry(lines, "p", "melding", id);
-        appendHtmlEscaped(line, entry.text);
-        line += "</p>";
-    } else if (copy) {
-        downloadedEntry(lines, entry.text, id, *copy);
-    } else {
-        appendOnServer(beginEntry(lines, "p", "melding vedlegg", id), entry.text);
+namespace {
+
+// The end tag of an entry's element, as beginEntry() and downloadedEntry() chose it.
+const char* endTagOf(const RecordEntry& entry) {
+    if (!entry.isAttachment || entry.attachment.state != AttachmentState::downloaded)
+        return "</p>";
+    switch (attachmentKindOf(entry.attachment.fileName)) {
+    case AttachmentKind::picture:
+        return "</figure>";
+    case AttachmentKind::audio:
+    case AttachmentKind::video:
+        return "</div>";
+    case AttachmentKind::other:
+        break;
     }
+    return "</p>";
 }
 
-void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view fileName,
-                                    std::string_view id, const Copy& copy) {
-    const std::string href = rootPrefix_ + copy.href;
+} // namespace
+
+void ArchiveMarkup::entry(PageLines& lines, const RecordEntry& entry) {
+    if (!entry.isAttachment) {
+        appendHtmlEscaped(beginEntry(lines, "p", "melding", entry.id), entry.text);
+    } else {
+        switch (entry.attachment.state) {
+        case AttachmentState::downloaded:
+            downloadedEntry(lines, entry);
+            break;
+        case AttachmentState::onServer:
+            appendOnServer(beginEntry(lines, "p", "melding vedlegg", entry.id),
+                           entry.attachment.fileName);
+            break;
+        case AttachmentState::notCopied: {
+            std::string& line = beginEntry(lines, "p", "melding vedlegg", entry.id);
+            appendHtmlEscaped(line, entry.attachment.fileName);
+            line += " <span class=\"ikke-kopiert\">(Ikke kopiert: ";
+            appendHtmlEscaped(line, entry.attachment.reason.value_or(""));
+            line += ")</span>";
+            break;
+        }
+        }
+    }
+    // Every kind's entry is one line, the last one written.
+    std::string& line = lines[lines.size() - 1];
+    if (!entry.inStore) {
+        line += " <span class=\"borte\">(Ikke lenger i meldingslageret";
+        if (entry.lastSeenInStore) {
+            line += ", sist funnet ";
+            appendHtmlEscaped(line, entry.lastSeenInStore->substr(0, 10));
+        }
+        line += ")</span>";
+    }
+    line += endTagOf(entry);
+}
+
+void ArchiveMarkup::downloadedEntry(PageLines& lines, const RecordEntry& entry) {
+    const std::string_view fileName = entry.attachment.fileName;
+    const std::string href = rootPrefix_ + handoverLinkTarget(entry.attachment.copy.value_or(""));
     const AttachmentKind kind = attachmentKindOf(fileName);
     const auto appendLink = [&href, fileName](std::string& line, const char* classes) {
         line += "<a";
@@ -139,7 +182,7 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view fileName,
     };
     switch (kind) {
     case AttachmentKind::picture: {
-        std::string& line = beginEntry(lines, "figure", "melding vedlegg", id);
+        std::string& line = beginEntry(lines, "figure", "melding vedlegg", entry.id);
         line += "<a href=\"";
         appendHtmlEscaped(line, href);
         line += "\"><img src=\"";
@@ -148,13 +191,13 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view fileName,
         appendHtmlEscaped(line, fileName);
         line += "\" loading=\"lazy\"></a><figcaption>";
         appendHtmlEscaped(line, fileName);
-        line += "</figcaption></figure>";
+        line += "</figcaption>";
         break;
     }
     case AttachmentKind::audio:
     case AttachmentKind::video: {
         const char* player = kind == AttachmentKind::audio ? "audio" : "video";
-        std::string& line = beginEntry(lines, "div", "melding vedlegg", id);
+        std::string& line = beginEntry(lines, "div", "melding vedlegg", entry.id);
         line += '<';
         line += player;
         // The page's script lets it fetch its file's first bytes as it comes into view.
@@ -164,34 +207,18 @@ void ArchiveMarkup::downloadedEntry(PageLines& lines, std::string_view fileName,
         line += player;
         line += '>';
         appendLink(line, " class=\"navn\"");
-        line += "</div>";
         break;
     }
     case AttachmentKind::other: {
-        std::string& line = beginEntry(lines, "p", "melding vedlegg", id);
+        std::string& line = beginEntry(lines, "p", "melding vedlegg", entry.id);
         appendLink(line, "");
-        if (copy.size) {
+        if (entry.attachment.size) {
             line += " <span class=\"storrelse\">(";
-            line += sizeText(*copy.size);
+            line += sizeText(*entry.attachment.size);
             line += ")</span>";
         }
-        line += "</p>";
         break;
     }
-    }
-}
-
-void ArchiveMarkup::notCopied(std::string& line, std::string_view id, std::string_view fileName,
-                              const CopyFailure& failure) {
-    line.clear();
-    appendEntryTag(line, "p", "melding vedlegg", id);
-    if (failure.failure == platform::FileCopyResult::Failure::gone) {
-        appendOnServer(line, fileName);
-    } else {
-        appendHtmlEscaped(line, fileName);
-        line += " <span class=\"ikke-kopiert\">(Ikke kopiert: ";
-        line += notCopiedReason(failure);
-        line += ")</span></p>";
     }
 }
 

@@ -1,16 +1,14 @@
 // The message blocks of the archive edition: HTML5 boxes on the two sides, the time as a
 // reader anywhere reads it, pictures shown, players for audio and video, every entry an anchor.
 // The markup stays well-formed whatever the block rules do: an element left open is closed
-// before the next block and at the end of the page. Lines from the steps, nothing else.
+// before the next block and at the end of the page. Lines from the record, nothing else.
 #pragma once
 
 #include "archive/ArchiveClock.h"
-#include "export/BlockEntry.h"
-#include "export/CopyOutcome.h"
+#include "archive/ArchiveRecord.h"
 #include "export/PageLines.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +23,6 @@ std::string sizeText(std::uint64_t bytes);
 
 class ArchiveMarkup {
 public:
-    // A downloaded attachment's copy as its entry shows it.
-    struct Copy {
-        std::string href; // relative to the archive's folder (ASCII only)
-        std::optional<std::uint64_t> size;
-    };
-
     // Links from the page to the archive's folder begin with the root prefix ("../../").
     ArchiveMarkup(const ArchiveClock& clock, std::string rootPrefix);
 
@@ -42,23 +34,17 @@ public:
     // the offset from UTC in seconds that the time is shown with.
     std::int32_t openBlock(PageLines& lines, std::int32_t direction, std::int64_t milliseconds);
 
-    // A text or attachment entry under its anchor; a downloaded attachment with its copy.
-    void entry(PageLines& lines, const BlockEntry& entry, std::string_view id,
-               const Copy* copy = nullptr);
+    // A text or attachment entry of the record under its anchor; one the store no longer has
+    // is marked so, with the day of the last run that found it.
+    void entry(PageLines& lines, const RecordEntry& entry);
 
     void closeBlock(PageLines& lines);
-
-    // The line of an attachment entry whose copy failed: the file's name with the reason, or the
-    // on-server entry where the file was gone, under its own anchor.
-    static void notCopied(std::string& line, std::string_view id, std::string_view fileName,
-                          const CopyFailure& failure);
 
 private:
     // The entry's opening tag with its anchor, in a block (opened untimed if none is open).
     std::string& beginEntry(PageLines& lines, const char* tag, const char* classes,
                             std::string_view id);
-    void downloadedEntry(PageLines& lines, std::string_view fileName, std::string_view id,
-                         const Copy& copy);
+    void downloadedEntry(PageLines& lines, const RecordEntry& entry);
 
     const ArchiveClock& clock_;
     std::string rootPrefix_;

@@ -22,6 +22,8 @@ struct ArchivedConversation {
     std::int32_t attachments = 0;
     std::optional<std::int64_t> first; // the times of its first and last block
     std::optional<std::int64_t> last;
+    std::int32_t kept = 0; // entries the store no longer has
+    bool inStore = true;   // the store still has the conversation
 };
 
 // The relative URL of a conversation's part from the archive's folder.

@@ -18,7 +18,10 @@ RunEdition::RunEdition(const EditionChoice& choice, const std::string& dbPath,
     case EditionChoice::Kind::archive:
         folder_ = archiveFolderOf(outputPath);
         copies_.emplace(dbPath, folder_, true);
-        edition_ = std::make_unique<ArchiveEdition>(dbPath, outputPath, choice.archive, *copies_);
+        auto archive =
+            std::make_unique<ArchiveEdition>(dbPath, outputPath, choice.archive, *copies_);
+        archive_ = archive.get();
+        edition_ = std::move(archive);
         return;
     }
 }

@@ -32,6 +32,9 @@ public:
 
     Edition& edition() { return *edition_; }
 
+    // The archive, where the edition is one.
+    const ArchiveEdition* archive() const { return archive_; }
+
     // The copies of the attachments, where the edition makes them.
     const AttachmentCopies* copies() const { return copies_ ? &*copies_ : nullptr; }
 
@@ -42,6 +45,7 @@ private:
     std::string folder_;
     std::optional<AttachmentCopies> copies_;
     std::unique_ptr<Edition> edition_;
+    const ArchiveEdition* archive_ = nullptr;
 };
 
 } // namespace palvo

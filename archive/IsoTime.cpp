@@ -27,9 +27,9 @@ void appendDate(std::string& line, const std::tm& time) {
     appendTwoDigits(line, time.tm_mday);
 }
 
-void appendDateAndTime(std::string& line, const std::tm& time) {
+void appendDateAndTime(std::string& line, const std::tm& time, char between = ' ') {
     appendDate(line, time);
-    line += ' ';
+    line += between;
     appendTwoDigits(line, time.tm_hour);
     line += ':';
     appendTwoDigits(line, time.tm_min);
@@ -37,11 +37,7 @@ void appendDateAndTime(std::string& line, const std::tm& time) {
     appendTwoDigits(line, time.tm_sec);
 }
 
-} // namespace
-
-void appendIsoTime(std::string& line, const std::tm& time, std::int32_t utcOffsetSeconds) {
-    appendDateAndTime(line, time);
-    line += " (UTC";
+void appendOffset(std::string& line, std::int32_t utcOffsetSeconds) {
     line += utcOffsetSeconds < 0 ? '-' : '+';
     const std::int64_t magnitude =
         utcOffsetSeconds < 0 ? -std::int64_t{utcOffsetSeconds} : std::int64_t{utcOffsetSeconds};
@@ -52,7 +48,20 @@ void appendIsoTime(std::string& line, const std::tm& time, std::int32_t utcOffse
         line += ':';
         appendTwoDigits(line, static_cast<int>(magnitude % 60));
     }
+}
+
+} // namespace
+
+void appendIsoTime(std::string& line, const std::tm& time, std::int32_t utcOffsetSeconds) {
+    appendDateAndTime(line, time);
+    line += " (UTC";
+    appendOffset(line, utcOffsetSeconds);
     line += ')';
+}
+
+void appendIso8601(std::string& line, const std::tm& time, std::int32_t utcOffsetSeconds) {
+    appendDateAndTime(line, time, 'T');
+    appendOffset(line, utcOffsetSeconds);
 }
 
 void appendUtcIsoTime(std::string& line, const std::tm& time) {

@@ -13,6 +13,9 @@ namespace palvo {
 // "(UTC+00:19:32)".
 void appendIsoTime(std::string& line, const std::tm& time, std::int32_t utcOffsetSeconds);
 
+// "2024-03-01T10:30:12+01:00", the form that programs read; UTC is "+00:00".
+void appendIso8601(std::string& line, const std::tm& time, std::int32_t utcOffsetSeconds);
+
 // "2024-03-01 10:30:12 (UTC)", for times that are in UTC by choice rather than by the zone.
 void appendUtcIsoTime(std::string& line, const std::tm& time);
 

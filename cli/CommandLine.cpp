@@ -92,17 +92,25 @@ OPTIONS
 
     --archive
         Writes the archive edition "Palvo-arkiv" instead of the pages of
-        "Palvo-eksport" (see above). --with-attachments and --index are not
+        "Palvo-eksport" (see above). Into a "Palvo-arkiv" that is there
+        already, it updates the archive: it adds what the store has and the
+        archive lacks and keeps every entry archived before, also those the
+        store no longer has, which are marked "Ikke lenger i
+        meldingslageret". Each entry keeps its part and anchor; the record of
+        the archive is arkiv.json and samtaler/<folder>/meldinger.jsonl, with
+        their JSON Schemas in skjema/. --with-attachments and --index are not
         taken with it: the archive copies its attachments and has an overview
         of its own.
 
     --part-size N
-        With --archive: at most N messages (a whole number from 1 up) on each
-        part of a conversation, a message with its attachments never split.
-        Default: 1000.
+        With --archive: at least N messages (a whole number from 1 up) on each
+        part of a conversation but its last, a message with its attachments
+        never split. Default: the archive's own, or 1000 for a new archive; an
+        archive keeps the part size it was made with, and another is refused.
 
     --utc
-        With --archive: times in UTC instead of local time.
+        With --archive: times in UTC instead of local time. An archive keeps
+        the times it was made with: --utc is refused for one in local time.
 
     --conversation NUMBER
         With --archive: only the conversation with this contact number, as
@@ -134,7 +142,8 @@ EXIT STATUS
     2    the arguments were not understood (an unknown option, a value that
          is no number or no date, an option of the archive without --archive),
          or --conversation named a number that no conversation of the store
-         has (nothing is written then)
+         has, or --part-size or --utc differ from the archive's own (nothing
+         is written then)
     3    every conversation was exported, but some attachments could not be
          copied: each is named on standard error after the totals
 )" + systemHelp.stopStatus;

@@ -20,9 +20,10 @@ struct Options {
     // The archive edition "Palvo-arkiv" in place of the pages of "Palvo-eksport". The options
     // after it are taken only together with it.
     bool archive = false;
-    std::int32_t partSize = 1000; // messages per part of a conversation, at least 1
-    bool utc = false;             // times in UTC rather than local time
-    bool search = true;           // the search page and its data
+    // Messages per part of a conversation, at least 1; none: the archive's own, or 1000.
+    std::optional<std::int32_t> partSize;
+    bool utc = false;   // times in UTC rather than local time (or the archive's own)
+    bool search = true; // the search page and its data
     // Only these conversations, each by its contact number as stored; empty: all of them.
     std::vector<std::string> conversations;
     // The first and the last day of local time whose messages are kept, both included: a real

@@ -168,6 +168,10 @@ int run(const Options& options) {
         }
         edition.emplace(editionOf(options, store), settings.dbPath, settings.outputPath,
                         settings.clock);
+        if (const ArchiveEdition* archive = edition->archive())
+            if (const std::optional<std::string>& begun = archive->interruptedUpdate())
+                writeError("palvo-export: the last update of the archive, begun " + *begun +
+                           ", was interrupted; this run completes it\n");
         const CopyTotals* copyTotals = edition->copies() ? &edition->copies()->totals() : nullptr;
         if (!options.quiet && standardErrorIsTerminal() && prepareTerminal()) {
             line = std::make_unique<ProgressLine>(
@@ -183,6 +187,11 @@ int run(const Options& options) {
                 line->advance(step);
         };
         exportConversations(connection, settings, counters, edition->edition());
+    } catch (const ArchiveSettingError& error) {
+        if (line)
+            line->clear();
+        writeError("palvo-export: " + std::string(error.what()) + '\n');
+        return 2;
     } catch (const Stopped&) {
         if (line)
             line->clear();
@@ -202,6 +211,8 @@ int run(const Options& options) {
     if (copies)
         counters.countFilesServer += static_cast<std::int32_t>(copies->totals().gone);
     writeOut(totalsLine(counters) + '\n');
+    if (const ArchiveEdition* archive = edition->archive())
+        writeError(archiveTotalsLine(archive->added(), archive->keptNotInStore()) + '\n');
     if (!copies)
         return 0; // a stop request after the last page found nothing left to stop
     const CopyTotals& totals = copies->totals();

@@ -74,3 +74,15 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-server.in ${CMAKE_BINARY_DIR}/wine
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+
+# nlohmann/json is header-only: Debian's headers (nlohmann-json3-dev) serve the cross build as
+# they are, through an include folder that holds them alone rather than all of /usr/include.
+set(palvo_json_headers /usr/include/nlohmann)
+if(NOT EXISTS ${palvo_json_headers}/json.hpp)
+    message(FATAL_ERROR "nlohmann/json not found at ${palvo_json_headers}: install nlohmann-json3-dev")
+endif()
+set(palvo_json_include ${CMAKE_BINARY_DIR}/_deps/json-include)
+file(MAKE_DIRECTORY ${palvo_json_include})
+file(CREATE_LINK ${palvo_json_headers} ${palvo_json_include}/nlohmann SYMBOLIC)
+add_library(palvo_json INTERFACE)
+target_include_directories(palvo_json SYSTEM INTERFACE ${palvo_json_include})

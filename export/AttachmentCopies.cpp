@@ -70,7 +70,8 @@ CopyLink AttachmentCopies::linkFor(std::string_view serverId, std::string_view f
                                     : std::string(serverId) + '/' + std::string(fileName);
     // A URL path whatever the system's separator; its first part has no colon, so a browser
     // never takes it for a scheme.
-    CopyLink link{handoverLinkTarget(std::string(copiesFolder) + '/' + path), copiesAsked_};
+    std::string relative = std::string(copiesFolder) + '/' + path;
+    CopyLink link{handoverLinkTarget(relative), copiesAsked_, std::move(relative)};
     if (withDigests_) {
         const auto [copy, first] = copyAt(path);
         link.copy = copy;
@@ -80,8 +81,7 @@ CopyLink AttachmentCopies::linkFor(std::string_view serverId, std::string_view f
     ++copiesAsked_;
     Job job{link.copy, platform::attachmentPath(dbPath_, serverId, fileName),
             exportFolder_ + platform::pathSeparator + copiesFolder + platform::pathSeparator +
-                withSeparator(path),
-            withDigests_ ? std::string(copiesFolder) + '/' + path : std::string()};
+                withSeparator(path)};
     {
         std::unique_lock lock(mutex_);
         while (jobs_.size() >= queuedAtMost)
@@ -123,9 +123,8 @@ void AttachmentCopies::finishPage() {
     // In the order asked for, whichever thread made them first.
     sortByCopy(digests_);
     sortByCopy(failedMeanwhile_);
-    pageDigests_.clear();
     for (auto& [copy, digest] : digests_)
-        pageDigests_.push_back(std::move(digest));
+        digestByCopy_.emplace(copy, std::move(digest));
     digests_.clear();
     for (auto& [copy, failure] : failedMeanwhile_) {
         if (failure.failure != platform::FileCopyResult::Failure::gone)
@@ -135,6 +134,11 @@ void AttachmentCopies::finishPage() {
     failedMeanwhile_.clear();
     if (failure_)
         throw Error(*failure_);
+}
+
+const std::string* AttachmentCopies::digestOf(std::size_t copy) const {
+    const auto at = digestByCopy_.find(copy);
+    return at == digestByCopy_.end() ? nullptr : &at->second;
 }
 
 const CopyFailure* AttachmentCopies::failureOf(std::size_t copy) const {
@@ -196,8 +200,7 @@ void AttachmentCopies::copyNext(std::unique_lock<std::mutex>& lock) {
             ++made_.upToDate;
         }
         if (withDigests_)
-            digests_.emplace_back(job.copy,
-                                  CopyDigest{std::move(job.relativePath), std::move(digest)});
+            digests_.emplace_back(job.copy, std::move(digest));
     }
     // The page's thread may wait for its last copies.
     if (pageWaits_)

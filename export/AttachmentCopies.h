@@ -33,12 +33,6 @@ struct CopyTotals {
     std::int64_t gone = 0;     // the file gone since it was tested
 };
 
-// The SHA-256 of a copy, by its path relative to the export folder ("vedlegg/<ServerId>/<name>").
-struct CopyDigest {
-    std::string relativePath;
-    std::string digest;
-};
-
 class AttachmentCopies {
 public:
     // nameKey: names as the file system compares them; by default the system's own. With
@@ -73,15 +67,15 @@ public:
     // whose file was gone.
     const std::vector<CopyFailure>& failures() const noexcept { return failures_; }
 
-    // The digests of the copies finished by the last finishPage(), in the order asked for.
-    const std::vector<CopyDigest>& pageDigests() const noexcept { return pageDigests_; }
+    // With digests, after finishPage(): the SHA-256 of the copy of this number, where it was
+    // made.
+    const std::string* digestOf(std::size_t copy) const;
 
 private:
     struct Job {
         std::size_t copy;
         std::string source;
         std::string target;
-        std::string relativePath; // with digests only
     };
     void copyAll();
     void copyNext(std::unique_lock<std::mutex>& lock);
@@ -103,7 +97,7 @@ private:
     std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, LinkedHash> linked_;
     std::size_t copiesAsked_ = 0;
     CopyTotals totals_;
-    std::vector<CopyDigest> pageDigests_;
+    std::unordered_map<std::size_t, std::string> digestByCopy_;
     std::vector<CopyFailure> failures_;
     std::unordered_map<std::size_t, CopyFailure> failed_; // by copy number, the gone ones too
 
@@ -115,7 +109,7 @@ private:
     std::size_t copying_ = 0; // jobs taken from the queue and not done yet
     bool stopping_ = false;
     CopyTotals made_; // finished since the last finishPage()
-    std::vector<std::pair<std::size_t, CopyDigest>> digests_;          // of those, by copy number
+    std::vector<std::pair<std::size_t, std::string>> digests_;         // of those, by copy number
     std::vector<std::pair<std::size_t, CopyFailure>> failedMeanwhile_; // of those
     std::optional<std::string> failure_; // the message of an error that ends the run
     std::size_t failedCopy_ = 0;         // the copy whose error it is

@@ -15,10 +15,11 @@ struct BlockEntry {
     std::int64_t milliseconds = 0; // open: the time of the block's first entry
 
     // Of an entry (text or attachment): the columns it is made from, as read.
-    std::string_view timeStamp; // TimeStampUnixTime
-    std::string_view group;     // AttachmentGroup
-    std::string_view text;      // text: the Payload; attachment: the FileName
-    std::string_view serverId;  // attachment
+    std::string_view contactNumber; // the row's own ContactNumber
+    std::string_view timeStamp;     // TimeStampUnixTime
+    std::string_view group;         // AttachmentGroup
+    std::string_view text;          // text: the Payload; attachment: the FileName
+    std::string_view serverId;      // attachment
     // An attachment whose file lies in the Downloaded folder (both names single path
     // components); otherwise it is on the server.
     bool downloaded = false;

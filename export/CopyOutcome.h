@@ -13,6 +13,7 @@ namespace palvo {
 struct CopyLink {
     std::string href; // relative to the folder the copies are made in, before HTML escaping
     std::size_t copy; // the number of the copy, the same for every link to one file
+    std::string path; // the same place as a path, "/" between its names, not encoded
 };
 
 struct CopyFailure {

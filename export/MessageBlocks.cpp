@@ -42,6 +42,7 @@ void MessageBlocks::handOn(const BlockEntry& entry) {
     waiting.step = entry.kind;
     waiting.direction = entry.direction;
     waiting.milliseconds = entry.milliseconds;
+    waiting.contactNumber.assign(entry.contactNumber);
     waiting.timeStamp.assign(entry.timeStamp);
     waiting.group.assign(entry.group);
     waiting.text.assign(entry.text);
@@ -61,6 +62,7 @@ void MessageBlocks::handOn(Waiting& waiting) {
     entry.kind = waiting.step;
     entry.direction = waiting.direction;
     entry.milliseconds = waiting.milliseconds;
+    entry.contactNumber = waiting.contactNumber;
     entry.timeStamp = waiting.timeStamp;
     entry.group = waiting.group;
     if (waiting.kind == Waiting::Kind::testedAttachment) {
@@ -122,6 +124,7 @@ void MessageBlocks::appendAttachmentEntry(const ColumnReader& row, BlockEntry& e
     Waiting& waiting = wait(Waiting::Kind::testedAttachment);
     waiting.step = BlockEntry::Kind::attachment;
     waiting.direction = entry.direction;
+    waiting.contactNumber.assign(entry.contactNumber);
     waiting.timeStamp.assign(entry.timeStamp);
     waiting.group.assign(entry.group);
     waiting.ticket = ticket;
@@ -157,6 +160,7 @@ void MessageBlocks::appendRow(const ColumnReader& row) {
     }
     // An entry that continues a block reads its time stamp as text only: it shows no time.
     entry.timeStamp = row.asTextView("TimeStampUnixTime");
+    entry.contactNumber = row.asTextView("ContactNumber");
     entry.group = group;
     if (!row.asTextView("FileName").empty()) {
         entry.kind = BlockEntry::Kind::attachment;

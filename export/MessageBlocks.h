@@ -63,6 +63,7 @@ private:
         BlockEntry::Kind step = BlockEntry::Kind::text;
         std::int32_t direction = 0;
         std::int64_t milliseconds = 0;
+        std::string contactNumber;
         std::string timeStamp;
         std::string group;
         std::string text;

@@ -51,6 +51,10 @@ std::string PageFileNames::nameFor(const std::string& contactTitle, std::string_
     }
 }
 
+void PageFileNames::claim(const std::string& name) {
+    used_.insert(platform::fileNameKey(name));
+}
+
 PageFileWriter::PageFileWriter(std::string path, std::function<int()> prepare, Encoding encoding)
     : path_(std::move(path)), prepare_(std::move(prepare)), encoding_(encoding), file_(path_) {
 }

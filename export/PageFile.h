@@ -23,6 +23,9 @@ public:
     // " (2)", " (3)", ... before the extension.
     std::string nameFor(const std::string& contactTitle, std::string_view extension = ".htm");
 
+    // A name taken before this run (a folder an archive keeps): no later name takes it.
+    void claim(const std::string& name);
+
 private:
     std::unordered_set<std::string> used_; // names as the file system compares them
     // For each stem, the copy number to try first: every lower one is taken already, so that

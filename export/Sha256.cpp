@@ -90,4 +90,25 @@ std::string sha256OfFile(const std::string& path) {
     return hexOf(hash.finish());
 }
 
+namespace {
+
+struct DigestStopped {};
+
+} // namespace
+
+std::string sha256OfFileUnlessStopped(const std::string& path, const std::atomic<bool>& stop) {
+    Sha256 hash;
+    try {
+        if (const int code = platform::readFile(path, [&](std::string_view piece) {
+                if (stop.load())
+                    throw DigestStopped{};
+                hash.update(piece);
+            }))
+            return fileErrorText("Cannot read", path, code);
+    } catch (const DigestStopped&) {
+        return {};
+    }
+    return hexOf(hash.finish());
+}
+
 } // namespace palvo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,5 +32,9 @@ std::string hexOf(const std::array<unsigned char, 32>& digest);
 // The hexadecimal digest of the file's bytes. Raises "Cannot read file "%s". %s" where it
 // cannot be opened or read.
 std::string sha256OfFile(const std::string& path);
+
+// The same for a file read beside other work (the store, say): where it cannot be read, the
+// reason in the form of an error's message instead; empty once a stop is asked for.
+std::string sha256OfFileUnlessStopped(const std::string& path, const std::atomic<bool>& stop);
 
 } // namespace palvo

@@ -23,4 +23,9 @@ std::string totalsLine(const ExportCounters& counters) {
     return line;
 }
 
+std::string archiveTotalsLine(std::int64_t added, std::int64_t kept) {
+    return formtext::archiveAdded + std::to_string(added) + "  " + formtext::archiveKept +
+           std::to_string(kept);
+}
+
 } // namespace palvo

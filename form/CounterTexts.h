@@ -6,6 +6,7 @@
 #include "form/FormView.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace palvo {
@@ -15,5 +16,9 @@ std::array<std::string, FormView::panelCount> panelCountTexts(const ExportCounte
 
 // The four panel texts, two blanks between them, no line end.
 std::string totalsLine(const ExportCounters& counters);
+
+// An archive run's entries added and entries kept that the store no longer has, two blanks
+// between them, no line end.
+std::string archiveTotalsLine(std::int64_t added, std::int64_t kept);
 
 } // namespace palvo

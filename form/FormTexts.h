@@ -44,6 +44,10 @@ inline constexpr char archiveMadeAfter[] = ". Vil du åpne oversikten nå?";
 inline constexpr char notCopiedBefore[] = ", men ";
 inline constexpr char notCopiedAfter[] =
     " vedlegg kunne ikke kopieres (sidene viser hvilke og hvorfor)";
+// What an archive run added, and what the archive keeps that the store no longer has; each
+// followed by its number.
+inline constexpr char archiveAdded[] = "Nye i arkivet: ";
+inline constexpr char archiveKept[] = "Beholdt, ikke lenger i meldingslageret: ";
 // Followed by the file that no program would open.
 inline constexpr char cannotOpen[] = "Kan ikke åpne ";
 

@@ -168,9 +168,13 @@ void MainFormLogic::ConvertDBtoHTML(bool archive) {
     }
     RunEdition edition(choice, dbPath, outputPath, clock);
     notCopied_ = 0;
+    archiveTotals_.clear();
     exportConversations(FDConnection1, settings, counters, edition.edition());
     if (edition.copies())
         notCopied_ = edition.copies()->totals().failed;
+    if (const ArchiveEdition* made = edition.archive())
+        archiveTotals_ = std::string(formtext::archiveAdded) + std::to_string(made->added()) +
+                         ". " + formtext::archiveKept + std::to_string(made->keptNotInStore());
 }
 
 // Asked once the window is usable again and the bar shows the run's last counts.
@@ -180,6 +184,7 @@ void MainFormLogic::offerArchive() {
     if (notCopied_ > 0)
         question +=
             formtext::notCopiedBefore + std::to_string(notCopied_) + formtext::notCopiedAfter;
+    question += ". " + archiveTotals_;
     if (!view_.askYesNo(question + formtext::archiveMadeAfter))
         return;
     const std::string overview = folder + platform::pathSeparator + "index.htm";

@@ -83,6 +83,7 @@ private:
     std::string connectionError_; // the failure text of the last open
     bool exporting_ = false;
     std::int64_t notCopied_ = 0; // by the last archive run
+    std::string archiveTotals_;  // what the last archive run added and kept
 };
 
 } // namespace palvo

@@ -23,6 +23,9 @@ std::optional<std::uint64_t> fileSize(const std::string& path);
 // True when the path names an existing folder; a link counts by its target.
 bool folderExists(const std::string& path);
 
+// Removes the file; 0, or the system's error code (a file already gone is none).
+int removeFile(const std::string& path);
+
 // Every character of a file name up to and including its last separator (on Windows also a
 // drive's colon); empty when it has none.
 std::string folderPart(const std::string& fileName);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace palvo::platform {
 
@@ -15,6 +16,10 @@ bool fileExists(const std::string& path) {
     struct stat status;
     return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0 &&
            !S_ISDIR(status.st_mode);
+}
+
+int removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 std::optional<std::uint64_t> fileSize(const std::string& path) {

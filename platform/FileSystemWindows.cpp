@@ -88,6 +88,15 @@ bool fileExists(const std::string& path) {
     return entryAt(path) == Entry::file;
 }
 
+int removeFile(const std::string& path) {
+    const std::wstring name = systemPath(path);
+    if (name.empty() || ::DeleteFileW(name.c_str()))
+        return 0;
+    const DWORD code = ::GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0
+                                                                        : static_cast<int>(code);
+}
+
 std::optional<std::uint64_t> fileSize(const std::string& path) {
     const std::wstring name = systemPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data{};

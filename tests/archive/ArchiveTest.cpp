@@ -113,7 +113,10 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
 
     const std::string kari = "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm";
     const std::string other = "samtaler/(4790000002) Firma/del-1.htm";
+    const std::string kariFolder = "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/";
+    const std::string otherFolder = "samtaler/(4790000002) Firma/";
     const std::set<std::string> files = {"arkiv.js",
+                                         "arkiv.json",
                                          "index.htm",
                                          "logo.png",
                                          "om-arkivet.htm",
@@ -123,8 +126,14 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
                                          "sok/samtaler.js",
                                          "sok/stykke-1.js",
                                          "stil.css",
+                                         "skjema/arkiv.schema.json",
+                                         "skjema/melding.schema.json",
                                          kari,
+                                         kariFolder + "deler.htm",
+                                         kariFolder + "meldinger.jsonl",
                                          other,
+                                         otherFolder + "deler.htm",
+                                         otherFolder + "meldinger.jsonl",
                                          "vedlegg/s1/Blåbær.jpg",
                                          "vedlegg/s1/film.webm",
                                          "vedlegg/s1/lyd.mp3",
@@ -161,6 +170,7 @@ TEST(Archive, smallStoreGivesEveryFileAWholePageAndChecksumsOfAllTheRest) {
             "<nav class=\"deler\" aria-label=\"Deler av samtalen\">",
             "<a href=\"../../index.htm\">Oversikt</a>",
             "<a href=\"../../sok.htm\">S&oslash;k</a>",
+            "<a href=\"deler.htm\">Alle deler</a>",
             "</nav>",
             "</header>",
             "<main>",
@@ -255,11 +265,17 @@ TEST(Archive, withoutSearchHasNoSearchPageDataOrLink) {
 
     const std::string kari = "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm";
     EXPECT_EQ(folders.files(),
-              (std::set<std::string>{"arkiv.js", "index.htm", "logo.png", "om-arkivet.htm",
-                                     "sjekksummer.sha256", "stil.css", kari,
-                                     "samtaler/(4790000002) Firma/del-1.htm",
-                                     "vedlegg/s1/Blåbær.jpg", "vedlegg/s1/film.webm",
-                                     "vedlegg/s1/lyd.mp3", "vedlegg/s1/rapport 1.pdf"}));
+              (std::set<std::string>{
+                  "arkiv.js", "arkiv.json", "index.htm", "logo.png", "om-arkivet.htm",
+                  "sjekksummer.sha256", "skjema/arkiv.schema.json", "skjema/melding.schema.json",
+                  "stil.css", kari,
+                  "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/"
+                  "deler.htm",
+                  "samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/"
+                  "meldinger.jsonl",
+                  "samtaler/(4790000002) Firma/del-1.htm", "samtaler/(4790000002) Firma/deler.htm",
+                  "samtaler/(4790000002) Firma/meldinger.jsonl", "vedlegg/s1/Blåbær.jpg",
+                  "vedlegg/s1/film.webm", "vedlegg/s1/lyd.mp3", "vedlegg/s1/rapport 1.pdf"}));
     for (const std::string& page : {kari, std::string("index.htm"), std::string("om-arkivet.htm")})
         for (const std::string& line : folders.lines(page))
             EXPECT_EQ(line.find("sok.htm"), std::string::npos) << page << ": " << line;
@@ -322,7 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"m1", "m2", "m3"}, {"m4", "m5"}}}),
     test::caseName);
 
-TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
+// No part links to the last one, so that a new part changes only the part before it and the
+// list of parts.
+TEST(Archive, partsLinkToTheirNeighboursTheListOfPartsAndTheOverview) {
     std::string rows;
     for (int message = 0; message < 7; ++message)
         rows += std::string(message ? ", " : "") + "('1', " + std::to_string(1000 * message) +
@@ -339,14 +357,16 @@ TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
                                "<nav class=\"deler\" aria-label=\"Deler av samtalen\">");
     ASSERT_NE(nav, lines.end());
     EXPECT_EQ(
-        std::vector<std::string>(nav + 1, nav + 9),
+        std::vector<std::string>(nav + 1, nav + 8),
         (std::vector<std::string>{
             "<a href=\"../../index.htm\">Oversikt</a>", "<a href=\"../../sok.htm\">S&oslash;k</a>",
-            "<a href=\"del-1.htm\" rel=\"first\">&laquo; F&oslash;rste</a>",
-            "<a href=\"del-1.htm\" rel=\"prev\">&lsaquo; Forrige</a>", "<span>Del 2 av 3</span>",
-            "<a href=\"del-3.htm\" rel=\"next\">Neste &rsaquo;</a>",
-            "<a href=\"del-3.htm\" rel=\"last\">Siste &raquo;</a>", "</nav>"}));
-    EXPECT_EQ(lines[5], "<title>(1) x \xE2\x80\x93 del 2 av 3</title>");
+            "<a href=\"deler.htm\">Alle deler</a>",
+            "<a href=\"del-1.htm\" rel=\"prev\">&lsaquo; Forrige</a>", "<span>Del 2</span>",
+            "<a href=\"del-3.htm\" rel=\"next\">Neste &rsaquo;</a>", "</nav>"}));
+    EXPECT_EQ(lines[5], "<title>(1) x \xE2\x80\x93 del 2</title>");
+    const std::vector<std::string> last = folders.lines("samtaler/(1) x/del-3.htm");
+    EXPECT_NE(std::find(last.begin(), last.end(), "<span class=\"inaktiv\">Neste &rsaquo;</span>"),
+              last.end());
     const std::vector<std::string> overview = folders.lines("index.htm");
     EXPECT_NE(
         std::find(overview.begin(), overview.end(),
@@ -356,7 +376,10 @@ TEST(Archive, partsLinkToTheFirstPreviousNextAndLastPartAndTheOverview) {
                   "%281%29%20x/del-1.htm\">1</a> <a href=\"samtaler/%281%29%20x/del-2.htm\">2</a> "
                   "<a href=\"samtaler/%281%29%20x/del-3.htm\">3</a></span></li>"),
         overview.end());
-    EXPECT_EQ(lines[13], "<p class=\"omfang\">Del 2 av 3, 1970-01-01, 3 meldinger, 0 vedlegg</p>");
+    EXPECT_EQ(lines[13], "<p class=\"omfang\">Del 2, 1970-01-01, 3 meldinger, 0 vedlegg</p>");
+    EXPECT_EQ(folders.lines("samtaler/(1) x/deler.htm")[20],
+              "<li><a href=\"del-2.htm\">Del 2</a> <span class=\"detaljer\">1970-01-01, 3 "
+              "meldinger, 0 vedlegg</span></li>");
 }
 
 TEST(Archive, timesInUtcWhenAskedFor) {
@@ -368,7 +391,7 @@ TEST(Archive, timesInUtcWhenAskedFor) {
     const std::vector<std::string> lines =
         folders.lines("samtaler/Kari Nordmann (4790000001) Regnskap & _Revisjon_/del-1.htm");
     EXPECT_EQ(lines[14], "<p class=\"sone\">Tider: UTC</p>");
-    EXPECT_EQ(lines[22], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
+    EXPECT_EQ(lines[23], "<p class=\"tid\">2024-03-01 09:00:00 (UTC)</p>");
 }
 
 // The overview of thousands of conversations opens at once: a long conversation lists its first

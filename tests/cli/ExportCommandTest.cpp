@@ -261,7 +261,8 @@ TEST(ExportCommand, archiveOfTheChosenConversationsOnly) {
         {"--store", folders.storeFile(), "--output", output, "--archive", "--conversation", "1"});
     EXPECT_EQ(chosen.status, 0) << chosen.err;
     EXPECT_EQ(chosen.out, "Samtaler: 1  Meldinger: 0  Filer: 1  Filer på server: 0\n");
-    EXPECT_EQ(chosen.err, "Vedlegg kopiert: 1 (5 byte)  Allerede oppdatert: 0  Ikke kopiert: 0\n");
+    EXPECT_EQ(chosen.err, "Nye i arkivet: 1  Beholdt, ikke lenger i meldingslageret: 0\n"
+                          "Vedlegg kopiert: 1 (5 byte)  Allerede oppdatert: 0  Ikke kopiert: 0\n");
     const fs::path archive = folders.output.path() / "Palvo-arkiv";
     // A conversation's folder is named as the system takes a folder: "(1)_" on Windows.
     const fs::path conversations = archive / "samtaler";

@@ -401,19 +401,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "palvo-export: Cannot create file \"{output}/Palvo-eksport/(1) .htm\". "
                     "Permission denied.\n",
                     {}},
-        HostileCase{
-            "readOnlyOutputFolderForTheArchive",
-            [](const Folders& folders) {
-                writeStore(folders, oneAttachment);
-                fs::permissions(folders.output.path(), fs::perms(0555));
-            },
-            {.unprivileged = true},
-            1,
-            "",
-            "palvo-export: Cannot create file \"{output}/Palvo-arkiv/samtaler/(1) /del-1.htm\". "
-            "Permission denied.\n",
-            {},
-            {"--archive"}},
+        HostileCase{"readOnlyOutputFolderForTheArchive",
+                    [](const Folders& folders) {
+                        writeStore(folders, oneAttachment);
+                        fs::permissions(folders.output.path(), fs::perms(0555));
+                    },
+                    {.unprivileged = true},
+                    1,
+                    "",
+                    "palvo-export: Cannot create file "
+                    "\"{output}/Palvo-arkiv/OPPDATERING-IKKE-FULLFORT.txt\". Permission denied.\n",
+                    {},
+                    {"--archive"}},
         // One odd file in a hand-over: its page shows it as not copied and why, the command
         // names it at the end, and every later page, copy and the overview are made.
         HostileCase{"fifoInPlaceOfAnAttachment",
@@ -490,7 +489,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     3,
                     totalsOfTwoAttachments,
-                    firstNotARegularFile,
+                    std::string("Nye i arkivet: 2  Beholdt, ikke lenger i meldingslageret: 0\n") +
+                        firstNotARegularFile,
                     {},
                     {"--archive"},
                     [](const Folders& folders) {

@@ -99,8 +99,10 @@ TEST_P(FormArchiveAnswer, checkedExportWritesTheArchiveCountsAsTheClassicRunAndO
         EXPECT_TRUE(exists(archiveFolder(), file)) << file;
     EXPECT_FALSE(std::filesystem::exists(joined({user.documents(), "Palvo-eksport"})));
 
-    EXPECT_EQ(view().questions, std::vector<std::string>{"Arkivet er laget i " + archiveFolder() +
-                                                         ". Vil du åpne oversikten nå?"});
+    EXPECT_EQ(view().questions,
+              std::vector<std::string>{"Arkivet er laget i " + archiveFolder() +
+                                       ". Nye i arkivet: 3. Beholdt, ikke lenger i "
+                                       "meldingslageret: 0. Vil du åpne oversikten nå?"});
     const std::vector<std::string> opened =
         GetParam().yes ? std::vector<std::string>{joined({archiveFolder(), "index.htm"})}
                        : std::vector<std::string>{};
@@ -125,9 +127,11 @@ TEST_F(FormArchive, attachmentNotCopiedIsNamedInTheQuestion) {
     form->Button_ExportClick();
 
     EXPECT_EQ(view().questions,
-              std::vector<std::string>{"Arkivet er laget i " + archiveFolder() +
-                                       ", men 1 vedlegg kunne ikke kopieres (sidene viser hvilke "
-                                       "og hvorfor). Vil du åpne oversikten nå?"});
+              std::vector<std::string>{
+                  "Arkivet er laget i " + archiveFolder() +
+                  ", men 1 vedlegg kunne ikke kopieres (sidene viser hvilke "
+                  "og hvorfor). Nye i arkivet: 3. Beholdt, ikke lenger i meldingslageret: 0. Vil "
+                  "du åpne oversikten nå?"});
 }
 #endif
 

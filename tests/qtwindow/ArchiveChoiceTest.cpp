@@ -73,7 +73,9 @@ void ArchiveChoiceTest::archiveRunAsksWithTheWindowsCaption() {
         QCOMPARE(box->windowTitle(), form.windowTitle());
         QCOMPARE(box->icon(), QMessageBox::Information);
         QCOMPARE(box->text(), QStringLiteral("Arkivet er laget i ") + folder +
-                                  QStringLiteral(". Vil du åpne oversikten nå?"));
+                                  QStringLiteral(". Nye i arkivet: 0. Beholdt, ikke lenger i "
+                                                 "meldingslageret: 0. Vil du åpne oversikten "
+                                                 "nå?"));
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
         box->button(QMessageBox::No)->click();
     });

@@ -19,7 +19,8 @@ const phoneWidth = 390;
 const imageTimeoutMs = 5000;
 const mediaTimeoutMs = 10000;
 
-export const isPartPage = (page) => page.startsWith('samtaler/');
+// A page of a conversation's messages, under samtaler/; its list of parts, deler.htm, is not one.
+export const isPartPage = (page) => page.startsWith('samtaler/') && !page.endsWith('/deler.htm');
 
 // Returns { loadMs, references, ids, images, media, notes } of the page; faults go to report.
 export async function visitPage(context, root, page, report) {

@@ -1,0 +1,266 @@
+#include "archive/RecordFiles.h"
+
+#include "platform/Error.h"
+#include "platform/FileReader.h"
+
+#include <nlohmann/json.hpp>
+
+namespace palvo {
+
+namespace {
+
+using nlohmann::json;
+
+// What a file of the record could not be read for.
+struct Unreadable {
+    std::string reason;
+};
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    const int code = platform::readFile(path, [&text](std::string_view piece) { text += piece; });
+    if (code)
+        throw Error(fileErrorText("Cannot read", path, code));
+    return text;
+}
+
+const json& field(const json& object, const char* key) {
+    if (!object.is_object())
+        throw Unreadable{"an object was expected"};
+    const auto at = object.find(key);
+    if (at == object.end())
+        throw Unreadable{std::string("\"") + key + "\" is missing"};
+    return *at;
+}
+
+std::string text(const json& object, const char* key) {
+    const json& value = field(object, key);
+    if (!value.is_string())
+        throw Unreadable{std::string("\"") + key + "\" is not a text"};
+    return value.get<std::string>();
+}
+
+std::optional<std::string> optionalText(const json& object, const char* key) {
+    const json& value = field(object, key);
+    if (value.is_null())
+        return std::nullopt;
+    return text(object, key);
+}
+
+std::int64_t integer(const json& object, const char* key) {
+    const json& value = field(object, key);
+    if (!value.is_number_integer())
+        throw Unreadable{std::string("\"") + key + "\" is not an integer"};
+    return value.get<std::int64_t>();
+}
+
+std::optional<std::int64_t> optionalInteger(const json& object, const char* key) {
+    if (field(object, key).is_null())
+        return std::nullopt;
+    return integer(object, key);
+}
+
+bool boolean(const json& object, const char* key) {
+    const json& value = field(object, key);
+    if (!value.is_boolean())
+        throw Unreadable{std::string("\"") + key + "\" is not true or false"};
+    return value.get<bool>();
+}
+
+std::vector<std::string> texts(const json& object, const char* key) {
+    const json& value = field(object, key);
+    if (!value.is_array())
+        throw Unreadable{std::string("\"") + key + "\" is not a list"};
+    std::vector<std::string> list;
+    for (const json& item : value) {
+        if (!item.is_string())
+            throw Unreadable{std::string("\"") + key + "\" holds something other than texts"};
+        list.push_back(item.get<std::string>());
+    }
+    return list;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    throw Unreadable{"\"bytes\" holds something other than hexadecimal digits"};
+}
+
+// A column's stored bytes where they are no well-formed UTF-8 and its text could not keep them.
+void takeRawBytes(const json& line, const char* key, std::string& value) {
+    const auto bytes = line.find("bytes");
+    if (bytes == line.end())
+        return;
+    const auto at = bytes->find(key);
+    if (at == bytes->end())
+        return;
+    const std::string hex = text(*bytes, key);
+    if (hex.size() % 2 != 0)
+        throw Unreadable{"\"bytes\" holds an odd number of digits"};
+    value.clear();
+    for (std::size_t digit = 0; digit < hex.size(); digit += 2)
+        value += static_cast<char>(hexValue(hex[digit]) * 16 + hexValue(hex[digit + 1]));
+}
+
+AttachmentState stateOf(const std::string& name) {
+    if (name == "downloaded")
+        return AttachmentState::downloaded;
+    if (name == "onServer")
+        return AttachmentState::onServer;
+    if (name == "notCopied")
+        return AttachmentState::notCopied;
+    throw Unreadable{"\"state\" is not one of downloaded, onServer, notCopied"};
+}
+
+RecordEntry entryOf(const json& line) {
+    RecordEntry entry;
+    entry.id = text(line, "id");
+    entry.part = static_cast<std::int32_t>(integer(line, "part"));
+    if (entry.part < 1)
+        throw Unreadable{"\"part\" is below 1"};
+    entry.block = text(line, "block");
+    entry.opensBlock = boolean(line, "opensBlock");
+    entry.contactNumber = text(line, "contactNumber");
+    entry.timestamp = text(line, "timestamp");
+    entry.utcMs = optionalInteger(line, "utcMs");
+    entry.direction = static_cast<std::int32_t>(integer(line, "direction"));
+    entry.group = text(line, "group");
+    if (line.contains("attachment")) {
+        const json& attachment = field(line, "attachment");
+        entry.isAttachment = true;
+        entry.attachment.fileName = text(attachment, "fileName");
+        entry.attachment.serverId = text(attachment, "serverId");
+        entry.attachment.state = stateOf(text(attachment, "state"));
+        entry.attachment.copy = optionalText(attachment, "copy");
+        if (const std::optional<std::int64_t> size = optionalInteger(attachment, "size"))
+            entry.attachment.size = static_cast<std::uint64_t>(*size);
+        entry.attachment.sha256 = optionalText(attachment, "sha256");
+        entry.attachment.reason = optionalText(attachment, "reason");
+    } else {
+        entry.text = text(line, "text");
+    }
+    entry.inStore = boolean(line, "inStore");
+    entry.firstArchived = text(line, "firstArchived");
+    entry.lastSeenInStore = optionalText(line, "lastSeenInStore");
+    takeRawBytes(line, "contactNumber", entry.contactNumber);
+    takeRawBytes(line, "timestamp", entry.timestamp);
+    takeRawBytes(line, "group", entry.group);
+    takeRawBytes(line, "text", entry.text);
+    takeRawBytes(line, "fileName", entry.attachment.fileName);
+    takeRawBytes(line, "serverId", entry.attachment.serverId);
+    return entry;
+}
+
+RecordSelection selectionOf(const json& object) {
+    RecordSelection selection;
+    selection.text = text(object, "text");
+    selection.conversations = texts(object, "conversations");
+    selection.since = optionalText(object, "since");
+    selection.until = optionalText(object, "until");
+    return selection;
+}
+
+RecordRun runOf(const json& object) {
+    RecordRun run;
+    run.at = text(object, "at");
+    run.program = text(object, "program");
+    const json& store = field(object, "store");
+    run.storePath = text(store, "path");
+    if (const std::optional<std::int64_t> size = optionalInteger(store, "size"))
+        run.storeSize = static_cast<std::uint64_t>(*size);
+    run.storeSha256 = text(store, "sha256");
+    run.selection = selectionOf(field(object, "selection"));
+    run.added = integer(object, "added");
+    run.keptNotInStore = integer(object, "keptNotInStore");
+    run.interrupted = boolean(object, "interrupted");
+    return run;
+}
+
+RecordConversation conversationOf(const json& object) {
+    RecordConversation conversation;
+    conversation.contactNumber = text(object, "contactNumber");
+    conversation.title = text(object, "title");
+    conversation.earlierTitles = texts(object, "earlierTitles");
+    conversation.folder = text(object, "folder");
+    if (conversation.folder.empty() ||
+        conversation.folder.find_first_of("/\\") != std::string::npos ||
+        conversation.folder == "." || conversation.folder == "..")
+        throw Unreadable{"\"folder\" is not a folder's name"};
+    conversation.inStore = boolean(object, "inStore");
+    const json& parts = field(object, "partList");
+    if (!parts.is_array())
+        throw Unreadable{"\"partList\" is not a list"};
+    for (const json& item : parts) {
+        RecordPart part;
+        part.entries = static_cast<std::int32_t>(integer(item, "entries"));
+        part.attachments = static_cast<std::int32_t>(integer(item, "attachments"));
+        part.kept = static_cast<std::int32_t>(integer(item, "keptNotInStore"));
+        part.first = optionalInteger(item, "firstUtcMs");
+        part.last = optionalInteger(item, "lastUtcMs");
+        conversation.parts.push_back(part);
+    }
+    return conversation;
+}
+
+[[noreturn]] void unreadable(const std::string& path, const std::string& reason) {
+    throw Error("the archive's record \"" + path + "\" does not read: " + reason);
+}
+
+} // namespace
+
+ArchiveRecord readArchiveRecord(const std::string& path) {
+    const std::string bytes = fileText(path);
+    ArchiveRecord record;
+    try {
+        const json document = json::parse(bytes);
+        if (text(document, "format") != "palvo-arkiv")
+            throw Unreadable{"\"format\" is not \"palvo-arkiv\""};
+        const std::int64_t version = integer(document, "formatVersion");
+        if (version > ArchiveRecord::formatVersion)
+            throw Error("the archive's record \"" + path + "\" is of format version " +
+                        std::to_string(version) + ", newer than this program reads (" +
+                        std::to_string(ArchiveRecord::formatVersion) +
+                        "); use a newer version of the program");
+        record.timeZone = text(document, "timeZone");
+        record.partSize = static_cast<std::int32_t>(integer(document, "partSize"));
+        if (record.partSize < 1)
+            throw Unreadable{"\"partSize\" is below 1"};
+        record.nextEntryNumber = integer(document, "nextEntryNumber");
+        for (const json& run : field(document, "runs"))
+            record.runs.push_back(runOf(run));
+        for (const json& conversation : field(document, "conversations"))
+            record.conversations.push_back(conversationOf(conversation));
+    } catch (const json::exception& error) {
+        unreadable(path, error.what());
+    } catch (const Unreadable& error) {
+        unreadable(path, error.reason);
+    }
+    return record;
+}
+
+std::vector<RecordEntry> readRecordEntries(const std::string& path) {
+    const std::string bytes = fileText(path);
+    std::vector<RecordEntry> entries;
+    std::size_t lineNumber = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        ++lineNumber;
+        try {
+            entries.push_back(
+                entryOf(json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(end))));
+        } catch (const json::exception& error) {
+            unreadable(path, "line " + std::to_string(lineNumber) + ": " + error.what());
+        } catch (const Unreadable& error) {
+            unreadable(path, "line " + std::to_string(lineNumber) + ": " + error.reason);
+        }
+        at = end + 1;
+    }
+    return entries;
+}
+
+} // namespace palvo
