@@ -80,17 +80,22 @@ PageLines overviewPage(const std::vector<ArchivedConversation>& conversations,
 
     std::int64_t entries = 0;
     std::int64_t attachments = 0;
+    std::int64_t kept = 0;
     for (const ArchivedConversation& conversation : conversations) {
         entries += conversation.entries;
         attachments += conversation.attachments;
+        kept += conversation.kept;
     }
 
     PageLines lines;
     appendArchiveHead(lines, "Palvo-arkiv: oversikt over samtalene", "");
     appendArchiveHeader(lines, "Oversikt over samtalene", "", "");
-    lines.add("<p class=\"omfang\">" + std::to_string(conversations.size()) + " samtaler, " +
-              std::to_string(entries - attachments) + " meldinger, " + std::to_string(attachments) +
-              " vedlegg</p>");
+    std::string& extent = lines.add("<p class=\"omfang\">" + std::to_string(conversations.size()) +
+                                    " samtaler, " + std::to_string(entries - attachments) +
+                                    " meldinger, " + std::to_string(attachments) + " vedlegg");
+    if (kept > 0)
+        extent += ", " + std::to_string(kept) + " av dem ikke lenger i meldingslageret";
+    extent += "</p>";
     std::string& zone = lines.add("<p class=\"sone\">Tider: ");
     appendHtmlEscaped(zone, clock.zoneLabel());
     zone += "</p>";
@@ -118,6 +123,10 @@ PageLines overviewPage(const std::vector<ArchivedConversation>& conversations,
             line += ", ";
             line += dateRangeText(clock, *conversation->first, *conversation->last);
         }
+        if (!conversation->inStore)
+            line += ", ikke lenger i meldingslageret";
+        else if (conversation->kept > 0)
+            line += ", " + std::to_string(conversation->kept) + " ikke lenger i meldingslageret";
         line += "</span>";
         if (conversation->parts > 1)
             appendPartLinks(line, *conversation);

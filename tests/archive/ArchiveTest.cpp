@@ -5,7 +5,7 @@
 #include "export/ExportRun.h"
 #include "export/Sha256.h"
 #include "export/TimeStamp.h"
-#include "tests/export/ExportFixture.h"
+#include "tests/archive/ArchiveFixture.h"
 #include "tests/fixtures/CaseName.h"
 
 #include <filesystem>
@@ -17,69 +17,9 @@ namespace palvo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ArchiveFolders;
+using test::fixedSettings;
 using test::readFile;
-
-// An hour east of UTC all year, named as Oslo is; the archive made at 2026-12-15 09:05:03 UTC.
-ArchiveSettings fixedSettings(std::int32_t partSize = 1000) {
-    ArchiveSettings settings;
-    settings.partSize = partSize;
-    settings.clock.zonedTimeOf = [](std::int64_t seconds) {
-        return platform::ZonedTime{utcTimeOf((seconds + 3600) * 1000), 3600};
-    };
-    settings.clock.timeZoneName = [] { return std::string("Europe/Oslo"); };
-    settings.now = [] { return std::int64_t{1797325503000}; };
-    settings.program = "palvo-export 1.0.0 (20)";
-    return settings;
-}
-
-struct ArchiveFolders {
-    explicit ArchiveFolders(const std::string& rows,
-                            std::vector<std::pair<std::string, std::string>> files = {})
-        : store(rows) {
-        for (const auto& [name, bytes] : files)
-            test::writeFile(store.folder.path() / "Downloaded" / test::pathOf(name), bytes);
-    }
-
-    fs::path archive() const { return output.path() / "Palvo-arkiv"; }
-
-    void run(ArchiveSettings settings = fixedSettings()) {
-        settings.storeFile = store.folder / "PalvoKVX.db";
-        const ExportSettings run{test::utf8(store.folder.path()), test::utf8(output.path()),
-                                 test::fixedClock()};
-        EditionChoice choice;
-        choice.kind = EditionChoice::Kind::archive;
-        choice.archive = std::move(settings);
-        RunEdition edition(choice, run.dbPath, run.outputPath, run.clock);
-        exportConversations(store.connection, run, counters, edition.edition());
-    }
-
-    // Every file below the archive, relative, with "/" between the names.
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(archive()))
-            if (entry.is_regular_file()) {
-                std::string name = test::utf8(fs::relative(entry.path(), archive()));
-                std::replace(name.begin(), name.end(), '\\', '/');
-                names.insert(std::move(name));
-            }
-        return names;
-    }
-
-    std::vector<std::string> lines(const std::string& relative) const {
-        const std::string bytes = readFile(archive() / test::pathOf(relative));
-        std::vector<std::string> result;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t end = bytes.find("\r\n", at);
-            result.push_back(bytes.substr(at, end - at));
-            at = end + 2;
-        }
-        return result;
-    }
-
-    test::StoreFolder store;
-    test::TempFolder output;
-    ExportCounters counters;
-};
 
 const char* const smallStore = R"sql(
 INSERT INTO ConversationEntities (ContactNumber, ContactFirstName, ContactLastName, ContactOrganization) VALUES

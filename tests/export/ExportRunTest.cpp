@@ -6,9 +6,9 @@
 #include "platform/FileSystem.h"
 #include "platform/PageEncoding.h"
 #include "platform/StagedFile.h"
-#include "tests/export/ExportFixture.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/PrintCounters.h"
+#include "tests/fixtures/StoreFolder.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,9 +2,9 @@
 // its attachment groups come from one snapshot, so that a group the client changes between the
 // run's first pass and the page still opens and closes its block as the rows on the page say.
 #include "export/ExportRun.h"
-#include "tests/export/ExportFixture.h"
 #include "tests/export/PlanOutcome.h"
 #include "tests/fixtures/CaseName.h"
+#include "tests/fixtures/StoreFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>

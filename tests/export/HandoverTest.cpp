@@ -5,8 +5,8 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/PageEncoding.h"
-#include "tests/export/ExportFixture.h"
 #include "tests/fixtures/Href.h"
+#include "tests/fixtures/StoreFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

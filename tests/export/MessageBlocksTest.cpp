@@ -11,10 +11,10 @@
 #include "store/DatabaseError.h"
 #include "store/MessageRows.h"
 #include "store/RowFeed.h"
-#include "tests/export/ExportFixture.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/Href.h"
 #include "tests/fixtures/PrintCounters.h"
+#include "tests/fixtures/StoreFolder.h"
 
 #include <algorithm>
 #include <atomic>

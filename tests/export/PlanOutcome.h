@@ -8,7 +8,7 @@
 #include "platform/FileSystem.h"
 #include "store/MessageRows.h"
 #include "store/Selection.h"
-#include "tests/export/ExportFixture.h"
+#include "tests/fixtures/StoreFolder.h"
 
 #include <filesystem>
 #include <functional>

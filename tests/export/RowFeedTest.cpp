@@ -9,7 +9,7 @@
 #include "store/LinearPlan.h"
 #include "store/MessageRows.h"
 #include "store/Selection.h"
-#include "tests/export/ExportFixture.h"
+#include "tests/fixtures/StoreFolder.h"
 
 #include <atomic>
 #include <chrono>
