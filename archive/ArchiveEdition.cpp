@@ -338,6 +338,9 @@ void ArchiveEdition::take(const BlockEntry& entry) {
     const bool copy =
         made.isAttachment && entry.downloaded &&
         (!item.record || entries_[*item.record].attachment.state != AttachmentState::downloaded);
+    if (item.record && made.isAttachment && entry.downloaded && !copy)
+        if (const std::optional<std::string>& kept = entries_[*item.record].attachment.copy)
+            keptCopies_.insert(*kept);
     if (copy) {
         const CopyLink link = copies_.linkFor(entry.serverId, entry.text);
         made.attachment.size =
@@ -542,6 +545,7 @@ void ArchiveEdition::finish() {
             conversation.inStore = false;
         settle(conversation, std::move(entries), {}, false);
     }
+    copies_.addUpToDate(static_cast<std::int64_t>(keptCopies_.size()));
     run_.storeSize = platform::fileSize(settings_.storeFile);
     run_.storeSha256 = storeDigest_.valid() ? storeDigest_.get() : std::string();
     record_.runs.push_back(run_);

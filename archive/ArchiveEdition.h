@@ -131,6 +131,7 @@ private:
     PageFileNames folderNames_;
     std::unordered_map<std::string, std::string> listedDigests_; // of the last run's files
     std::unordered_set<std::string> listedCopies_;               // by this run
+    std::unordered_set<std::string> keptCopies_; // archived before, their files still there
 
     // The conversation being read from the store.
     std::size_t current_ = 0;

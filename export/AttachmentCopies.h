@@ -63,6 +63,9 @@ public:
     // The copies finished by the last finishPage().
     const CopyTotals& totals() const noexcept { return totals_; }
 
+    // Copies that were up to date without being asked for (an archive's own, kept from before).
+    void addUpToDate(std::int64_t copies) noexcept { totals_.upToDate += copies; }
+
     // The copies that failed by the last finishPage(), in the order asked for, but for those
     // whose file was gone.
     const std::vector<CopyFailure>& failures() const noexcept { return failures_; }

@@ -8,6 +8,7 @@ import { launchChromium, phone } from './lib/chromium.mjs';
 import { checkFilter } from './lib/filter-check.mjs';
 import { resolveReference } from './lib/links.mjs';
 import { isPartPage, visitPage } from './lib/page-checks.mjs';
+import { checkRecord, recordFile } from './lib/record-check.mjs';
 import { takeScreenshots } from './lib/screenshots.mjs';
 
 function parseArguments(args) {
@@ -97,6 +98,8 @@ function printReport(times, counts, notes, failures) {
         `Checked ${counts.pages} pages, ${counts.references} links and sources, ${counts.images} images, ` +
             `${counts.media} players`,
     );
+    if (counts.entries !== null)
+        console.log(`Validated ${recordFile} and ${counts.entries} entries of meldinger.jsonl`);
     if (notes.length > 0) {
         console.log('Notes:');
         for (const note of notes) console.log(`  ${note}`);
@@ -126,10 +129,12 @@ async function main() {
     checkRootFiles(root, report);
     const files = listFiles(root);
     checkChecksums(root, files, report);
+    const counts = { pages: 0, references: 0, images: 0, media: 0, entries: null };
+    // An archive that keeps its record is checked against its own schemas.
+    if (fileKind(root, recordFile) === 'file') counts.entries = checkRecord(root, report);
 
     const times = [];
     const notes = [];
-    const counts = { pages: 0, references: 0, images: 0, media: 0 };
     const idsOf = new Map();
     const fragmentLinks = [];
     const linksOf = new Map();

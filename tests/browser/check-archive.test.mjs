@@ -1,6 +1,6 @@
 // The checker on hand-made archives: it passes a sound one (noting the voice memo that Chromium
 // cannot play, and taking its screenshots) and rejects a broken one with exactly the faults put
-// into it.
+// into it. The record's check on a small record with the archive's own schemas.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -9,6 +9,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
+import { checkRecord } from './lib/record-check.mjs';
 import { makeSampleArchive } from './make-sample-archive.mjs';
 
 const checker = fileURLToPath(new URL('check-archive.mjs', import.meta.url));
@@ -88,4 +89,141 @@ test('a broken archive fails with its missing picture, dead link, too wide messa
 test('a folder that is not there is refused with status 2', async () => {
     const { status } = await check(path.join(folder, 'nothing here'));
     assert.equal(status, 2);
+});
+
+const schemaSource = fileURLToPath(new URL('../../resources/archive/skjema', import.meta.url));
+
+const textEntry = {
+    id: 'm1',
+    part: 1,
+    block: 'm1',
+    opensBlock: true,
+    contactNumber: '+4798765432',
+    timestamp: '1715335200000',
+    utcMs: 1715335200000,
+    time: '2024-05-10T12:00:00+02:00',
+    direction: 0,
+    group: '',
+    text: 'Årsmøte i borettslaget torsdag',
+    inStore: false,
+    firstArchived: '2026-12-18T04:38:39+01:00',
+    lastSeenInStore: '2026-12-18T04:38:39+01:00',
+};
+const attachmentEntry = {
+    ...textEntry,
+    id: 'm2',
+    block: 'm2',
+    text: undefined,
+    attachment: {
+        fileName: 'Planskisse Sandviken.png',
+        serverId: 'c93e11',
+        state: 'downloaded',
+        copy: 'vedlegg/c93e11/Planskisse Sandviken.png',
+        size: 2379,
+        sha256: '1ca0b64e6a1d88b3a16c692088d522caa1a3fd301c87cdae0d1844d4826a29d7',
+        reason: null,
+    },
+    inStore: true,
+    lastSeenInStore: null,
+};
+const conversation = {
+    contactNumber: '+4798765432',
+    title: 'Ola Hansen (+4798765432) Bergen kommune',
+    earlierTitles: [],
+    folder: 'Ola Hansen',
+    inStore: true,
+    entries: 2,
+    attachments: 1,
+    keptNotInStore: 1,
+    parts: 1,
+    first: '2024-05-10T12:00:00+02:00',
+    last: '2024-05-10T12:00:00+02:00',
+    partList: [
+        {
+            entries: 2,
+            attachments: 1,
+            keptNotInStore: 1,
+            firstUtcMs: 1715335200000,
+            lastUtcMs: 1715335200000,
+        },
+    ],
+};
+const record = {
+    format: 'palvo-arkiv',
+    formatVersion: 1,
+    timeZone: 'Europe/Oslo',
+    partSize: 1000,
+    nextEntryNumber: 3,
+    runs: [],
+    conversations: [conversation],
+};
+
+// A record folder: the schemas, arkiv.json and one meldinger.jsonl per conversation folder,
+// each given as its lines (objects are written as JSON, strings as they are).
+function makeRecord(root, arkiv, conversations) {
+    fs.cpSync(schemaSource, path.join(root, 'skjema'), { recursive: true });
+    fs.writeFileSync(path.join(root, 'arkiv.json'), JSON.stringify(arkiv, null, 2));
+    for (const [folder, lines] of Object.entries(conversations)) {
+        fs.mkdirSync(path.join(root, 'samtaler', folder), { recursive: true });
+        if (lines === null) continue;
+        const text = lines.map((line) => (typeof line === 'string' ? line : JSON.stringify(line)));
+        fs.writeFileSync(
+            path.join(root, 'samtaler', folder, 'meldinger.jsonl'),
+            text.map((line) => `${line}\n`).join(''),
+        );
+    }
+}
+
+function recordFaults(root) {
+    const faults = [];
+    const entries = checkRecord(root, (file, message) => faults.push(`${file}: ${message}`));
+    return { entries, faults };
+}
+
+test('a sound record passes its schemas', () => {
+    const root = path.join(folder, 'record-sound');
+    makeRecord(root, record, { 'Ola Hansen': [textEntry, attachmentEntry], Tom: [] });
+    assert.deepEqual(recordFaults(root), { entries: 2, faults: [] });
+});
+
+test('a faulty record is reported file by file and line by line', () => {
+    const root = path.join(folder, 'record-faulty');
+    const { nextEntryNumber, ...withoutNext } = record;
+    makeRecord(
+        root,
+        { ...withoutNext, conversations: [{ ...conversation, inStore: 'ja', partList: [] }] },
+        {
+            'Ola Hansen': [
+                textEntry,
+                { ...attachmentEntry, text: 'Her er skissen.' },
+                { ...textEntry, id: '12' },
+                '{"id": "m4",',
+                {
+                    ...attachmentEntry,
+                    attachment: { ...attachmentEntry.attachment, state: 'lost', sha256: 'ABC' },
+                },
+            ],
+            'Kari Nordmann': null,
+        },
+    );
+    // The parser's own words differ between versions of Node.js.
+    const { entries, faults } = recordFaults(root);
+    assert.deepEqual(
+        { entries, faults: faults.map((fault) => fault.replace(/(is not JSON: ).*/, '$1…')) },
+        {
+            entries: 4,
+            faults: [
+                "arkiv.json: arkiv must have required property 'nextEntryNumber', " +
+                    'arkiv/conversations/0/inStore must be boolean, ' +
+                    'arkiv/conversations/0/partList must NOT have fewer than 1 items',
+                'samtaler/Kari Nordmann/meldinger.jsonl: is missing from the conversation folder',
+                'samtaler/Ola Hansen/meldinger.jsonl: line 2: entry must NOT be valid, entry must NOT be valid, ' +
+                    'entry must match exactly one schema in oneOf',
+                'samtaler/Ola Hansen/meldinger.jsonl: line 3: entry/id must match pattern "^m[0-9]+$"',
+                'samtaler/Ola Hansen/meldinger.jsonl: line 4 is not JSON: …',
+                'samtaler/Ola Hansen/meldinger.jsonl: line 5: entry/attachment/state must be equal to one of the allowed values, ' +
+                    'entry/attachment/sha256 must match pattern "^[0-9a-f]{64}$"',
+            ],
+        },
+    );
 });

@@ -1,6 +1,8 @@
 // palvo-export on hostile stores and output folders, as a script sees it: the exit status, the
 // exact message, which pages exist and that each is whole, no temporary file left, and the
 // store's folder byte for byte as it was.
+#include "archive/RecordFiles.h"
+#include "export/Sha256.h"
 #include "tests/fixtures/CaseName.h"
 #include "tests/fixtures/FixtureStore.h"
 
@@ -770,6 +772,80 @@ TEST(ExportKilled, halfWay_leavesOnlyWholePagesAndTheStoreAsItWas) {
     EXPECT_LT(pages.size(), static_cast<std::size_t>(conversationCount));
     EXPECT_EQ(test::folderSnapshot(folders.store.path()), storeBefore);
 }
+
+// --- An update of the archive killed at any moment --------------------------------------------
+
+// The ids of every entry the archive's record holds, each as often as the record holds it.
+std::multiset<std::string> archivedIds(const fs::path& archive) {
+    std::multiset<std::string> ids;
+    for (const auto& folder : fs::directory_iterator(archive / "samtaler"))
+        for (const RecordEntry& entry :
+             readRecordEntries((folder.path() / "meldinger.jsonl").string()))
+            ids.insert(entry.id);
+    return ids;
+}
+
+// sha256sum -c: every file listed has the digest listed.
+void expectChecksumsHold(const fs::path& archive) {
+    const std::string list = readFile(archive / "sjekksummer.sha256");
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = list.find('\n', at);
+        const std::string path = list.substr(at + 66, end - at - 66);
+        EXPECT_EQ(sha256OfFile((archive / path).string()), list.substr(at, 64)) << path;
+        at = end + 1;
+    }
+}
+
+// How long after the update began it is killed, in milliseconds.
+class UpdateKilled : public ::testing::TestWithParam<int> {};
+
+TEST_P(UpdateKilled, losesNoEntryAndTheNextRunCompletesIt) {
+    Folders folders;
+    writeStore(folders, manyConversations(false, 300, 6000));
+    const std::vector<std::string> archive = {"--archive", "--part-size", "50"};
+    ASSERT_EQ(finish(start(folders, {}, archive), folders).status, 0);
+    const fs::path archiveFolder = folders.output.path() / "Palvo-arkiv";
+    const std::multiset<std::string> archived = archivedIds(archiveFolder);
+    ASSERT_EQ(archived.size(), 6000u);
+    // Every seventh message deleted, 600 new ones in between and after the others.
+    test::FixtureStore(folders.storeFile(), "")
+        .run("DELETE FROM MessageEntities WHERE rowid % 7 = 0;"
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+             "INSERT INTO MessageEntities (ContactNumber, TimeStampUnixTime, Direction, Payload) "
+             "SELECT 'c' || (i % 300 + 1), 1709283600000 + i * 11, 1, 'Ny ' || i FROM n;");
+
+    const fs::path mark = archiveFolder / "OPPDATERING-IKKE-FULLFORT.txt";
+    const pid_t update = start(folders, {}, {"--archive"});
+    int status = 0;
+    while (!fs::exists(mark) && ::waitpid(update, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(100us);
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+    ::kill(update, SIGKILL);
+    finish(update, folders);
+    const bool interrupted = fs::exists(mark);
+    // Each conversation is as before the run or as after it: nothing archived is lost.
+    const std::multiset<std::string> afterKill = archivedIds(archiveFolder);
+    for (const std::string& id : archived)
+        EXPECT_TRUE(afterKill.contains(id)) << id << " lost by the kill";
+
+    const Finished next = finish(start(folders, {}, {"--archive"}), folders);
+    EXPECT_EQ(next.status, 0) << next.err;
+    if (interrupted) {
+        EXPECT_TRUE(next.err.starts_with("palvo-export: the last update of the archive, begun ") &&
+                    next.err.find(", was interrupted; this run completes it\n") !=
+                        std::string::npos)
+            << next.err;
+    }
+    const std::multiset<std::string> completed = archivedIds(archiveFolder);
+    EXPECT_EQ(completed.size(), 6600u);
+    EXPECT_EQ(std::set<std::string>(completed.begin(), completed.end()).size(), 6600u);
+    for (const std::string& id : archived)
+        EXPECT_TRUE(completed.contains(id)) << id;
+    EXPECT_FALSE(fs::exists(mark));
+    expectChecksumsHold(archiveFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtMoments, UpdateKilled, ::testing::Values(0, 2, 8, 25, 80, 250));
 
 } // namespace
 } // namespace palvo

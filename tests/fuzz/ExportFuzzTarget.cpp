@@ -1,6 +1,7 @@
 // libFuzzer target: every input is a message store. It is exported three times as palvo-export
-// exports it (the classic pages, handed over with copies and an overview, and the archive), and
-// after each run what must hold for any store is checked; a breach aborts.
+// exports it (the classic pages, handed over with copies and an overview, and the archive), the
+// archive then updated from the same store and from an empty one, and after each run what must
+// hold for any store is checked; a breach aborts.
 #include "archive/ArchiveEdition.h"
 #include "export/ExportRun.h"
 #include "platform/Error.h"
@@ -131,21 +132,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::checkStore(at.store.path(), bytes);
 
     at.clearOutput();
-    const bool finished = exported(at, [&](Connection& connection) {
-        EditionChoice choice;
-        choice.kind = EditionChoice::Kind::archive;
-        ArchiveSettings& archive = choice.archive;
-        // Parts of one, two and three entries, so that long conversations are split and spooled,
-        // and both kinds of times, each chosen by the input.
-        archive.partSize = static_cast<std::int32_t>(1 + size % 3);
-        archive.clock.utc = size % 2 == 0;
-        archive.now = [] { return std::int64_t{1796029503000}; };
-        archive.storeFile = at.storeFile().string();
-        archive.program = "palvo-fuzz-export";
-        RunEdition edition(choice, settings.dbPath, settings.outputPath, settings.clock);
-        exportConversations(connection, settings, counters, edition.edition());
-    });
+    // Parts of one, two and three entries, so that long conversations are split, and both kinds
+    // of times, each chosen by the input.
+    const auto archived = [&](std::int64_t now) {
+        return exported(at, [&](Connection& connection) {
+            EditionChoice choice;
+            choice.kind = EditionChoice::Kind::archive;
+            ArchiveSettings& archive = choice.archive;
+            archive.partSize = static_cast<std::int32_t>(1 + size % 3);
+            archive.clock.utc = size % 2 == 0;
+            archive.now = [now] { return now; };
+            archive.storeFile = at.storeFile().string();
+            archive.program = "palvo-fuzz-export";
+            RunEdition edition(choice, settings.dbPath, settings.outputPath, settings.clock);
+            exportConversations(connection, settings, counters, edition.edition());
+        });
+    };
+    const bool finished = archived(1796029503000);
     fuzz::checkArchive(at.output.path(), at.downloaded(), finished);
     fuzz::checkStore(at.store.path(), bytes);
+    if (!finished)
+        return 0;
+
+    // Updated from the same store, and then from an empty one, as after a reinstall: every entry
+    // archived stays.
+    const std::set<std::string> first = fuzz::archivedIds(at.output.path());
+    const bool again = archived(1796115903000);
+    fuzz::checkArchive(at.output.path(), at.downloaded(), again);
+    if (again)
+        fuzz::checkKept(first, fuzz::archivedIds(at.output.path()));
+    fs::remove(at.storeFile());
+    test::FixtureStore(at.storeFile())
+        .run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
+    const bool emptied = archived(1796202303000);
+    fuzz::checkArchive(at.output.path(), at.downloaded(), emptied);
+    if (emptied)
+        fuzz::checkKept(first, fuzz::archivedIds(at.output.path()));
     return 0;
 }

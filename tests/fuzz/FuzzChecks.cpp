@@ -1,5 +1,6 @@
 #include "tests/fuzz/FuzzChecks.h"
 
+#include "archive/RecordFiles.h"
 #include "export/Sha256.h"
 #include "tests/fixtures/FixtureStore.h"
 
@@ -123,9 +124,13 @@ void checkArchive(const fs::path& output, const fs::path& downloaded, bool finis
     const fs::path copies = archive / "vedlegg";
     const fs::path conversations = archive / "samtaler";
     const fs::path search = archive / "sok";
-    static const std::set<std::string> rootFiles = {"stil.css",  "arkiv.js",          "logo.png",
-                                                    "index.htm", "om-arkivet.htm",    "sok.htm",
-                                                    "sok.js",    "sjekksummer.sha256"};
+    const fs::path schemas = archive / "skjema";
+    static const std::set<std::string> rootFiles = {
+        "stil.css", "arkiv.js", "logo.png",   "index.htm",         "om-arkivet.htm",
+        "sok.htm",  "sok.js",   "arkiv.json", "sjekksummer.sha256"};
+    static const std::set<std::string> schemaFiles = {"arkiv.schema.json", "melding.schema.json"};
+    // Only while an update is not complete.
+    static const std::string updateMark = "OPPDATERING-IKKE-FULLFORT.txt";
     std::set<std::string> files;
     std::error_code none;
     for (const auto& entry : fs::recursive_directory_iterator(output, none)) {
@@ -133,7 +138,7 @@ void checkArchive(const fs::path& output, const fs::path& downloaded, bool finis
         const std::string relative = relativeOf(path, archive);
         if (entry.is_directory() && !entry.is_symlink() &&
             (path == archive || path == copies || path == conversations || path == search ||
-             path.parent_path() == conversations))
+             path == schemas || path.parent_path() == conversations))
             continue;
         if (isBelow(path, copies)) {
             checkCopy(entry, copies, downloaded);
@@ -142,14 +147,20 @@ void checkArchive(const fs::path& output, const fs::path& downloaded, bool finis
             continue;
         }
         const std::string name = path.filename().string();
-        const bool page = path.parent_path().parent_path() == conversations &&
-                          name.starts_with("del-") && name.ends_with(".htm");
+        const bool inConversation = path.parent_path().parent_path() == conversations;
+        const bool page = inConversation && ((name.starts_with("del-") && name.ends_with(".htm")) ||
+                                             name == "deler.htm" || name == "meldinger.jsonl");
         const bool searchData =
             path.parent_path() == search &&
             (name == "samtaler.js" || (name.starts_with("stykke-") && name.ends_with(".js")));
+        const bool schema = path.parent_path() == schemas && schemaFiles.contains(name);
+        const bool mark = !finished && path.parent_path() == archive && name == updateMark;
         if (!entry.is_regular_file() || entry.is_symlink() ||
-            !(page || searchData || (path.parent_path() == archive && rootFiles.contains(name))))
+            !(page || searchData || schema || mark ||
+              (path.parent_path() == archive && rootFiles.contains(name))))
             breach("left behind in the output folder: " + path.string());
+        if (mark)
+            continue;
         if (searchData && !test::readFile(path).ends_with(");\n"))
             breach("search data not whole: " + relative);
         if (name.ends_with(".htm")) {
@@ -178,6 +189,24 @@ void checkArchive(const fs::path& output, const fs::path& downloaded, bool finis
         if (digestOf(archive / test::pathOf(file)) != digest)
             breach("wrong digest in the checksum file: " + file);
     }
+}
+
+std::set<std::string> archivedIds(const fs::path& output) {
+    std::set<std::string> ids;
+    const fs::path conversations = output / "Palvo-arkiv" / "samtaler";
+    std::error_code none;
+    for (const auto& folder : fs::directory_iterator(conversations, none))
+        for (const RecordEntry& entry :
+             readRecordEntries((folder.path() / "meldinger.jsonl").string()))
+            if (!ids.insert(entry.id).second)
+                breach("an id given twice in the archive: " + entry.id);
+    return ids;
+}
+
+void checkKept(const std::set<std::string>& before, const std::set<std::string>& after) {
+    for (const std::string& id : before)
+        if (!after.contains(id))
+            breach("an archived entry lost by an update: " + id);
 }
 
 void checkStore(const fs::path& storeFolder, std::string_view bytes) {

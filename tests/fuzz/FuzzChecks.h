@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ void checkHandover(const std::filesystem::path& output, const std::filesystem::p
 // digest.
 void checkArchive(const std::filesystem::path& output, const std::filesystem::path& downloaded,
                   bool finished);
+
+// The ids of every entry of the archive's record; an id given twice is a breach.
+std::set<std::string> archivedIds(const std::filesystem::path& output);
+
+// Every entry archived before an update is still archived after it.
+void checkKept(const std::set<std::string>& before, const std::set<std::string>& after);
 
 // The store file holds its bytes, and nothing has appeared beside it but what a reader makes.
 void checkStore(const std::filesystem::path& storeFolder, std::string_view bytes);

@@ -175,7 +175,8 @@ TEST(ArchiveWindowTest, checkedBoxMakesExportWriteTheArchiveAndOfferItsOverview)
     ASSERT_TRUE(answerer.answered());
 
     const fs::path archive = documents.path() / "Palvo-arkiv";
-    EXPECT_EQ(asked, std::string(formtext::archiveMadeBefore) + utf8(archive) +
+    EXPECT_EQ(asked, std::string(formtext::archiveMadeBefore) + utf8(archive) + ". " +
+                         formtext::archiveAdded + "2. " + formtext::archiveKept + "0" +
                          formtext::archiveMadeAfter);
     EXPECT_FALSE(fs::exists(documents.path() / "Palvo-eksport"));
     EXPECT_EQ(readFile(archive / "vedlegg" / "s1" / pathOf(picture)), "png");
