@@ -1,5 +1,6 @@
 #include "archive/RecordFiles.h"
 
+#include "archive/EntryLine.h"
 #include "platform/Error.h"
 #include "platform/FileReader.h"
 
@@ -78,79 +79,6 @@ std::vector<std::string> texts(const json& object, const char* key) {
         list.push_back(item.get<std::string>());
     }
     return list;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    throw Unreadable{"\"bytes\" holds something other than hexadecimal digits"};
-}
-
-// A column's stored bytes where they are no well-formed UTF-8 and its text could not keep them.
-void takeRawBytes(const json& line, const char* key, std::string& value) {
-    const auto bytes = line.find("bytes");
-    if (bytes == line.end())
-        return;
-    const auto at = bytes->find(key);
-    if (at == bytes->end())
-        return;
-    const std::string hex = text(*bytes, key);
-    if (hex.size() % 2 != 0)
-        throw Unreadable{"\"bytes\" holds an odd number of digits"};
-    value.clear();
-    for (std::size_t digit = 0; digit < hex.size(); digit += 2)
-        value += static_cast<char>(hexValue(hex[digit]) * 16 + hexValue(hex[digit + 1]));
-}
-
-AttachmentState stateOf(const std::string& name) {
-    if (name == "downloaded")
-        return AttachmentState::downloaded;
-    if (name == "onServer")
-        return AttachmentState::onServer;
-    if (name == "notCopied")
-        return AttachmentState::notCopied;
-    throw Unreadable{"\"state\" is not one of downloaded, onServer, notCopied"};
-}
-
-RecordEntry entryOf(const json& line) {
-    RecordEntry entry;
-    entry.id = text(line, "id");
-    entry.part = static_cast<std::int32_t>(integer(line, "part"));
-    if (entry.part < 1)
-        throw Unreadable{"\"part\" is below 1"};
-    entry.block = text(line, "block");
-    entry.opensBlock = boolean(line, "opensBlock");
-    entry.contactNumber = text(line, "contactNumber");
-    entry.timestamp = text(line, "timestamp");
-    entry.utcMs = optionalInteger(line, "utcMs");
-    entry.direction = static_cast<std::int32_t>(integer(line, "direction"));
-    entry.group = text(line, "group");
-    if (line.contains("attachment")) {
-        const json& attachment = field(line, "attachment");
-        entry.isAttachment = true;
-        entry.attachment.fileName = text(attachment, "fileName");
-        entry.attachment.serverId = text(attachment, "serverId");
-        entry.attachment.state = stateOf(text(attachment, "state"));
-        entry.attachment.copy = optionalText(attachment, "copy");
-        if (const std::optional<std::int64_t> size = optionalInteger(attachment, "size"))
-            entry.attachment.size = static_cast<std::uint64_t>(*size);
-        entry.attachment.sha256 = optionalText(attachment, "sha256");
-        entry.attachment.reason = optionalText(attachment, "reason");
-    } else {
-        entry.text = text(line, "text");
-    }
-    entry.inStore = boolean(line, "inStore");
-    entry.firstArchived = text(line, "firstArchived");
-    entry.lastSeenInStore = optionalText(line, "lastSeenInStore");
-    takeRawBytes(line, "contactNumber", entry.contactNumber);
-    takeRawBytes(line, "timestamp", entry.timestamp);
-    takeRawBytes(line, "group", entry.group);
-    takeRawBytes(line, "text", entry.text);
-    takeRawBytes(line, "fileName", entry.attachment.fileName);
-    takeRawBytes(line, "serverId", entry.attachment.serverId);
-    return entry;
 }
 
 RecordSelection selectionOf(const json& object) {
@@ -250,12 +178,8 @@ std::vector<RecordEntry> readRecordEntries(const std::string& path) {
             end = bytes.size();
         ++lineNumber;
         try {
-            entries.push_back(
-                entryOf(json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                    bytes.begin() + static_cast<std::ptrdiff_t>(end))));
-        } catch (const json::exception& error) {
-            unreadable(path, "line " + std::to_string(lineNumber) + ": " + error.what());
-        } catch (const Unreadable& error) {
+            entries.push_back(entryOfLine(std::string_view(bytes).substr(at, end - at)));
+        } catch (const EntryLineError& error) {
             unreadable(path, "line " + std::to_string(lineNumber) + ": " + error.reason);
         }
         at = end + 1;

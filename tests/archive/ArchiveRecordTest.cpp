@@ -157,5 +157,74 @@ INSTANTIATE_TEST_SUITE_P(
                     "does not read: \"folder\" is not a folder's name"}),
     test::caseName);
 
+// A line of meldinger.jsonl that is no entry names its line and why; a field the program does
+// not know is passed over.
+struct EntryLineCase {
+    const char* name;
+    std::string line;
+    std::string error; // none: the line reads
+};
+
+class EntryLines : public ::testing::TestWithParam<EntryLineCase> {};
+
+const std::string entryHead = R"({"id":"m1","part":1,"block":"m1","opensBlock":true,)"
+                              R"("contactNumber":"1","timestamp":"5","utcMs":5,"time":null,)"
+                              R"("direction":0,"group":"",)";
+const std::string entryTail =
+    R"("inStore":true,"firstArchived":"2026-12-15T10:05:03+01:00","lastSeenInStore":null)";
+
+TEST_P(EntryLines, readOrNameTheirFault) {
+    test::TempFolder folder;
+    const std::filesystem::path file = folder.path() / "meldinger.jsonl";
+    const std::string good = entryHead + R"("text":"a",)" + entryTail + "}";
+    test::writeFile(file, good + "\n" + GetParam().line + "\n");
+    try {
+        const std::vector<RecordEntry> entries = readRecordEntries(test::utf8(file));
+        EXPECT_EQ(GetParam().error, "") << "read";
+        EXPECT_EQ(entries.size(), 2u);
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), "the archive's record \"" + test::utf8(file) +
+                                                 "\" does not read: line 2: " + GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, EntryLines,
+    ::testing::Values(
+        EntryLineCase{"unknownFieldsPassedOver",
+                      entryHead + R"("text":"a","later":{"x":[1,{"y":2}]},)" + entryTail + "}", ""},
+        EntryLineCase{"notJson", "{\"id\":",
+                      "[json.exception.parse_error.101] parse error at line 1, column 7: syntax "
+                      "error while parsing value - unexpected end of input; expected '[', '{', "
+                      "or a literal"},
+        EntryLineCase{"notAnObject", "[1]", "an object was expected"},
+        EntryLineCase{"fieldMissing", entryHead + entryTail + "}", "\"text\" is missing"},
+        EntryLineCase{"fieldOfAnotherType", entryHead + R"("text":7,)" + entryTail + "}",
+                      "\"text\" is not a text"},
+        EntryLineCase{"textAndAttachment",
+                      entryHead +
+                          R"("text":"a","attachment":{"fileName":"f","serverId":"s",)"
+                          R"("state":"onServer","copy":null,"size":null,"sha256":null,)"
+                          R"("reason":null},)" +
+                          entryTail + "}",
+                      "an entry has both \"text\" and \"attachment\""},
+        EntryLineCase{"unknownState",
+                      entryHead +
+                          R"("attachment":{"fileName":"f","serverId":"s",)"
+                          R"("state":"lost","copy":null,"size":null,"sha256":null,)"
+                          R"("reason":null},)" +
+                          entryTail + "}",
+                      "\"state\" is not one of downloaded, onServer, notCopied"},
+        EntryLineCase{"attachmentFieldMissing",
+                      entryHead +
+                          R"("attachment":{"fileName":"f","serverId":"s",)"
+                          R"("state":"onServer"},)" +
+                          entryTail + "}",
+                      "\"copy\" is missing"},
+        EntryLineCase{"oddBytes",
+                      entryHead + R"("text":"a",)" + entryTail + R"(,"bytes":{"text":"abc"}})",
+                      "\"bytes\" holds an odd number of digits"}),
+    test::caseName);
+
 } // namespace
 } // namespace palvo
