@@ -26,7 +26,6 @@ namespace palvo {
 namespace {
 
 constexpr const char* recordFile = "arkiv.json";
-constexpr const char* checksumFile = "sjekksummer.sha256";
 constexpr const char* entriesFile = "meldinger.jsonl";
 // Lies in the archive while a run updates it: one that finds it knows the run before it was
 // stopped, and when it began. Named for the person who finds it there.
@@ -77,23 +76,6 @@ std::string fileText(const std::string& path) {
     return text;
 }
 
-// The digests of a checksum list by path, but for the copies', which the record holds.
-std::unordered_map<std::string, std::string> listedDigestsIn(const std::string& text) {
-    std::unordered_map<std::string, std::string> digests;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line(text.data() + at, end - at);
-        // Escaped paths are written anew: only plain lines are taken over.
-        if (line.size() > 66 && line[0] != '\\' && line.substr(64, 2) == "  " &&
-            line.substr(66, 8) != "vedlegg/")
-            digests.emplace(std::string(line.substr(66)), std::string(line.substr(0, 64)));
-        at = end + 1;
-    }
-    return digests;
-}
-
 std::string conversationFolder(const std::string& folder) {
     return "samtaler/" + folder + "/";
 }
@@ -133,9 +115,9 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
       settings_(std::move(settings)),
       selection_(settings_.conversations, settings_.since, settings_.until), copies_(copies),
       search_([this](const std::string& relativePath, std::string_view bytes) {
-          writeListed(relativePath, bytes);
+          files_.writeListed(relativePath, bytes);
       }),
-      context_{settings_.clock, {}, settings_.program, settings_.search} {
+      context_{settings_.clock, {}, settings_.program, settings_.search}, files_(folder_) {
     if (!settings_.now)
         settings_.now = systemNow;
     const std::int64_t now = settings_.now();
@@ -157,7 +139,7 @@ ArchiveEdition::~ArchiveEdition() {
 
 // The archive's own record, where there is one: its settings hold for this run.
 void ArchiveEdition::readRecord() {
-    const std::string recordPath = pathOf(recordFile);
+    const std::string recordPath = files_.pathOf(recordFile);
     if (!platform::fileExists(recordPath)) {
         record_.partSize = settings_.partSize.value_or(1000);
         record_.timeZone = settings_.clock.zoneLabel();
@@ -180,12 +162,11 @@ void ArchiveEdition::readRecord() {
         folderNames_.claim(record_.conversations[at].folder);
     }
     seen_.assign(record_.conversations.size(), false);
-    const std::string mark = pathOf(updateMark);
+    const std::string mark = files_.pathOf(updateMark);
     if (platform::fileExists(mark))
         resumeInterrupted(fileText(mark));
-    const std::string checksums = pathOf(checksumFile);
-    if (!interrupted_ && platform::fileExists(checksums))
-        listedDigests_ = listedDigestsIn(fileText(checksums));
+    if (!interrupted_)
+        files_.takeListedDigests();
 }
 
 // An update that was stopped: it is listed among the runs, and no entry of this run takes an
@@ -206,7 +187,7 @@ void ArchiveEdition::resumeInterrupted(const std::string& mark) {
     record_.runs.push_back(std::move(stopped));
     interrupted_ = lines[0];
     for (const RecordConversation& conversation : record_.conversations) {
-        const std::string entries = pathOf(conversationFolder(conversation.folder) + entriesFile);
+        const std::string entries = files_.pathOf(conversationFolder(conversation.folder) + entriesFile);
         if (!platform::fileExists(entries))
             continue;
         for (const RecordEntry& entry : readRecordEntries(entries))
@@ -218,36 +199,20 @@ void ArchiveEdition::resumeInterrupted(const std::string& mark) {
 // Before the first change: the mark that tells the next run, and the reader of the about page,
 // that this update is not complete until it is gone.
 void ArchiveEdition::beginUpdate() {
-    if (checksums_)
+    if (std::exchange(updateBegun_, true))
         return;
     std::string mark = run_.at + "\n" + run_.program + "\n" + run_.selection.text + "\n\n";
     mark += "En oppdatering av dette arkivet begynte " + madeAt_ +
             " og ble ikke fullf\xC3\xB8rt. Kj\xC3\xB8r eksporten til arkivet p\xC3\xA5 nytt: "
             "den fullf\xC3\xB8rer oppdateringen.\n";
-    writeFile(updateMark, mark);
+    files_.write(updateMark, mark);
     // Until this run is complete, the about page says that it is not.
     if (recordRead_) {
         ArchiveDescription description = describe();
         description.updateBegun = madeAt_;
-        writeFile("om-arkivet.htm", encoded(aboutPage(description)));
+        files_.write("om-arkivet.htm", encoded(aboutPage(description)));
     }
-    checksums_ =
-        std::make_unique<Checksums>(pathOf(checksumFile), [this] { return prepareFolder(); });
-}
-
-std::string ArchiveEdition::pathOf(const std::string& relativePath) const {
-    std::string path = folder_;
-    path += platform::pathSeparator;
-    for (const char c : relativePath)
-        path += c == '/' ? platform::pathSeparator : c;
-    return path;
-}
-
-int ArchiveEdition::prepareFolder() {
-    const int failure = platform::createFolders(folder_);
-    if (!std::exchange(folderPrepared_, true))
-        platform::removeStaleStagedFiles(folder_);
-    return failure;
+    files_.beginList();
 }
 
 bool ArchiveEdition::exports(const std::string& contactNumber) const {
@@ -300,7 +265,7 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
         conversation.title = contactTitle;
         titleChanged_ = true;
     }
-    entries_ = readRecordEntries(pathOf(conversationFolder(conversation.folder) + entriesFile));
+    entries_ = readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
     index_.emplace(entries_);
 }
 
@@ -411,7 +376,7 @@ void ArchiveEdition::settle(RecordConversation& conversation, std::vector<Record
         conversation.parts.emplace_back();
     merged.partChanged.resize(conversation.parts.size(), false);
     const bool fresh =
-        !platform::fileExists(pathOf(conversationFolder(conversation.folder) + entriesFile));
+        !platform::fileExists(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
     if (rewrite || fresh || interrupted_)
         std::fill(merged.partChanged.begin(), merged.partChanged.end(), true);
     if (rewrite || fresh || interrupted_ || merged.changed)
@@ -428,24 +393,22 @@ void ArchiveEdition::writeConversation(const RecordConversation& conversation,
                                        const std::vector<RecordEntry>& entries,
                                        const std::vector<bool>& partChanged) {
     const std::string folder = conversationFolder(conversation.folder);
-    platform::createFolders(pathOf(folder));
-    platform::removeStaleStagedFiles(pathOf(folder));
+    platform::createFolders(files_.pathOf(folder));
+    platform::removeStaleStagedFiles(files_.pathOf(folder));
     const std::vector<std::size_t> starts = partStarts(entries, conversation.parts.size());
     for (std::size_t part = 1; part <= conversation.parts.size(); ++part) {
         if (!partChanged[part - 1])
             continue;
         const PageLines page = partPage(conversation, static_cast<std::int32_t>(part), entries,
                                         starts[part - 1], starts[part], context_);
-        listedDigests_[folder + partFileName(static_cast<std::int32_t>(part))] =
-            writeFile(folder + partFileName(static_cast<std::int32_t>(part)), encoded(page));
+        files_.write(folder + partFileName(static_cast<std::int32_t>(part)), encoded(page));
     }
-    listedDigests_[folder + partListFileName] =
-        writeFile(folder + partListFileName, encoded(partListPage(conversation, context_)));
+    files_.write(folder + partListFileName, encoded(partListPage(conversation, context_)));
     // The record last: until it is in place, the conversation is as it was before the run.
     std::string lines;
     for (const RecordEntry& entry : entries)
         appendEntryLine(lines, entry, settings_.clock);
-    listedDigests_[folder + entriesFile] = writeFile(folder + entriesFile, lines);
+    files_.write(folder + entriesFile, lines);
 }
 
 // Every file of the conversation into the checksums, with the digest it has now.
@@ -453,53 +416,14 @@ void ArchiveEdition::listConversation(const RecordConversation& conversation,
                                       const std::vector<RecordEntry>& entries) {
     const std::string folder = conversationFolder(conversation.folder);
     for (std::size_t part = 1; part <= conversation.parts.size(); ++part)
-        list(folder + partFileName(static_cast<std::int32_t>(part)));
-    list(folder + partListFileName);
-    list(folder + entriesFile);
+        files_.list(folder + partFileName(static_cast<std::int32_t>(part)));
+    files_.list(folder + partListFileName);
+    files_.list(folder + entriesFile);
     for (const RecordEntry& entry : entries) {
         const RecordAttachment& attachment = entry.attachment;
-        if (entry.isAttachment && attachment.copy && attachment.sha256 &&
-            listedCopies_.insert(*attachment.copy).second)
-            checksums_->add(*attachment.copy, *attachment.sha256);
+        if (entry.isAttachment && attachment.copy && attachment.sha256)
+            files_.listCopy(*attachment.copy, *attachment.sha256);
     }
-}
-
-void ArchiveEdition::list(const std::string& relativePath) {
-    auto at = listedDigests_.find(relativePath);
-    if (at == listedDigests_.end())
-        at = listedDigests_.emplace(relativePath, sha256OfFile(pathOf(relativePath))).first;
-    checksums_->add(relativePath, at->second);
-}
-
-std::string ArchiveEdition::writeFile(const std::string& relativePath, std::string_view bytes) {
-    const std::size_t slash = relativePath.rfind('/');
-    PageFileWriter file(
-        pathOf(relativePath),
-        [this, &relativePath, slash] {
-            const int failure = prepareFolder();
-            if (failure != 0 || slash == std::string::npos)
-                return failure;
-            return platform::createFolders(pathOf(relativePath.substr(0, slash)));
-        },
-        PageFileWriter::Encoding::utf8);
-    file.writeBytes(bytes);
-    file.finish({});
-    Sha256 hash;
-    hash.update(bytes);
-    return hexOf(hash.finish());
-}
-
-// A file of the archive as a whole: one whose bytes are those the last run listed is left
-// as it is.
-void ArchiveEdition::writeListed(const std::string& relativePath, std::string_view bytes) {
-    Sha256 hash;
-    hash.update(bytes);
-    const std::string digest = hexOf(hash.finish());
-    const auto listed = listedDigests_.find(relativePath);
-    if (listed == listedDigests_.end() || listed->second != digest ||
-        !platform::fileExists(pathOf(relativePath)))
-        writeFile(relativePath, bytes);
-    checksums_->add(relativePath, digest);
 }
 
 // What the about page says of the archive as its record holds it now.
@@ -540,7 +464,7 @@ void ArchiveEdition::finish() {
             continue;
         RecordConversation& conversation = record_.conversations[at];
         std::vector<RecordEntry> entries =
-            readRecordEntries(pathOf(conversationFolder(conversation.folder) + entriesFile));
+            readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
         if (selection_.chooses(conversation.contactNumber))
             conversation.inStore = false;
         settle(conversation, std::move(entries), {}, false);
@@ -551,23 +475,23 @@ void ArchiveEdition::finish() {
     record_.runs.push_back(run_);
 
     const ArchiveDescription description = describe();
-    writeListed("stil.css", archiveStyleSheet());
-    writeListed("arkiv.js", archiveScript());
-    writeListed("logo.png", decodedBase64(logoPngBase64));
+    files_.writeListed("stil.css", archiveStyleSheet());
+    files_.writeListed("arkiv.js", archiveScript());
+    files_.writeListed("logo.png", decodedBase64(logoPngBase64));
     if (settings_.search) {
         search_.finish(shown_, settings_.clock.utc);
-        writeListed("sok.js", archiveSearchScript());
-        writeListed("sok.htm",
+        files_.writeListed("sok.js", archiveSearchScript());
+        files_.writeListed("sok.htm",
                     encoded(searchPage(madeAt_, settings_.program, settings_.clock.zoneLabel())));
     }
-    writeListed("index.htm", encoded(overviewPage(shown_, settings_.clock, madeAt_,
+    files_.writeListed("index.htm", encoded(overviewPage(shown_, settings_.clock, madeAt_,
                                                   settings_.program, settings_.search)));
-    writeListed("om-arkivet.htm", encoded(aboutPage(description)));
-    writeListed("skjema/arkiv.schema.json", archiveRecordSchema());
-    writeListed("skjema/melding.schema.json", archiveEntrySchema());
-    writeListed(recordFile, archiveRecordText(record_, settings_.clock));
-    checksums_->finish();
-    platform::removeFile(pathOf(updateMark));
+    files_.writeListed("om-arkivet.htm", encoded(aboutPage(description)));
+    files_.writeListed("skjema/arkiv.schema.json", archiveRecordSchema());
+    files_.writeListed("skjema/melding.schema.json", archiveEntrySchema());
+    files_.writeListed(recordFile, archiveRecordText(record_, settings_.clock));
+    files_.finishList();
+    platform::removeFile(files_.pathOf(updateMark));
 }
 
 } // namespace palvo

@@ -6,10 +6,10 @@
 
 #include "archive/ArchiveAbout.h"
 #include "archive/ArchiveClock.h"
+#include "archive/ArchiveFiles.h"
 #include "archive/ArchiveRecord.h"
 #include "archive/ArchiveSearchData.h"
 #include "archive/ArchiveSelection.h"
-#include "archive/Checksums.h"
 #include "archive/ConversationMerge.h"
 #include "archive/ConversationPages.h"
 #include "export/AttachmentCopies.h"
@@ -106,11 +106,6 @@ private:
                           const std::vector<RecordEntry>& entries);
     std::string lastSeen(const std::string& contactNumber,
                          const std::optional<std::int64_t>& time) const;
-    std::string writeFile(const std::string& relativePath, std::string_view bytes);
-    void writeListed(const std::string& relativePath, std::string_view bytes);
-    void list(const std::string& relativePath);
-    std::string pathOf(const std::string& relativePath) const;
-    int prepareFolder(); // createFolders()' code
 
     std::string dbPath_;
     std::string folder_;
@@ -120,7 +115,8 @@ private:
     AttachmentCopies& copies_;
     ArchiveSearchData search_;
     PageContext context_;
-    bool folderPrepared_ = false;
+    ArchiveFiles files_;
+    bool updateBegun_ = false;
 
     ArchiveRecord record_;
     bool recordRead_ = false;
@@ -129,8 +125,6 @@ private:
     std::unordered_map<std::string, std::size_t> byNumber_; // the record's conversations
     std::vector<bool> seen_;                                // by this run, by conversation
     PageFileNames folderNames_;
-    std::unordered_map<std::string, std::string> listedDigests_; // of the last run's files
-    std::unordered_set<std::string> listedCopies_;               // by this run
     std::unordered_set<std::string> keptCopies_; // archived before, their files still there
 
     // The conversation being read from the store.
@@ -145,7 +139,6 @@ private:
     bool titleChanged_ = false;
 
     std::vector<ArchivedConversation> shown_; // in the order the search registers them
-    std::unique_ptr<Checksums> checksums_;
 
     std::atomic<bool> stopDigest_{false};
     std::future<std::string> storeDigest_;
