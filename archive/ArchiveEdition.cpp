@@ -117,7 +117,8 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
       search_([this](const std::string& relativePath, std::string_view bytes) {
           files_.writeListed(relativePath, bytes);
       }),
-      context_{settings_.clock, {}, settings_.program, settings_.search}, files_(folder_) {
+      context_{settings_.clock, {}, settings_.program, settings_.search}, files_(folder_),
+      writer_([this](Settled& settled) { write(settled); }, 2) {
     if (!settings_.now)
         settings_.now = systemNow;
     const std::int64_t now = settings_.now();
@@ -187,7 +188,8 @@ void ArchiveEdition::resumeInterrupted(const std::string& mark) {
     record_.runs.push_back(std::move(stopped));
     interrupted_ = lines[0];
     for (const RecordConversation& conversation : record_.conversations) {
-        const std::string entries = files_.pathOf(conversationFolder(conversation.folder) + entriesFile);
+        const std::string entries =
+            files_.pathOf(conversationFolder(conversation.folder) + entriesFile);
         if (!platform::fileExists(entries))
             continue;
         for (const RecordEntry& entry : readRecordEntries(entries))
@@ -265,7 +267,8 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
         conversation.title = contactTitle;
         titleChanged_ = true;
     }
-    entries_ = readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
+    entries_ =
+        readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
     index_.emplace(entries_);
 }
 
@@ -374,17 +377,26 @@ void ArchiveEdition::settle(RecordConversation& conversation, std::vector<Record
     // A conversation without an entry still has its one part.
     if (conversation.parts.empty())
         conversation.parts.emplace_back();
+    run_.keptNotInStore += conversation.kept();
     merged.partChanged.resize(conversation.parts.size(), false);
+    // Its files are written on the writing thread while the next conversation is read.
+    writer_.hand(Settled{conversation, std::move(merged.entries), std::move(merged.partChanged),
+                         rewrite || interrupted_.has_value(), merged.changed});
+}
+
+// On the writing thread, a conversation after another: its files where they changed, its
+// files in the checksums, its entries for the search.
+void ArchiveEdition::write(Settled& settled) {
+    const RecordConversation& conversation = settled.conversation;
     const bool fresh =
         !platform::fileExists(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
-    if (rewrite || fresh || interrupted_)
-        std::fill(merged.partChanged.begin(), merged.partChanged.end(), true);
-    if (rewrite || fresh || interrupted_ || merged.changed)
-        writeConversation(conversation, merged.entries, merged.partChanged);
-    listConversation(conversation, merged.entries);
-    run_.keptNotInStore += conversation.kept();
+    if (fresh || settled.allParts)
+        std::fill(settled.partChanged.begin(), settled.partChanged.end(), true);
+    if (fresh || settled.allParts || settled.changed)
+        writeConversation(conversation, settled.entries, settled.partChanged);
+    listConversation(conversation, settled.entries);
     if (settings_.search)
-        addToSearch(search_, static_cast<std::int32_t>(shown_.size()), merged.entries,
+        addToSearch(search_, static_cast<std::int32_t>(shown_.size()), settled.entries,
                     settings_.clock);
     shown_.push_back(shownOf(conversation));
 }
@@ -469,6 +481,7 @@ void ArchiveEdition::finish() {
             conversation.inStore = false;
         settle(conversation, std::move(entries), {}, false);
     }
+    writer_.finish();
     copies_.addUpToDate(static_cast<std::int64_t>(keptCopies_.size()));
     run_.storeSize = platform::fileSize(settings_.storeFile);
     run_.storeSha256 = storeDigest_.valid() ? storeDigest_.get() : std::string();
@@ -481,11 +494,11 @@ void ArchiveEdition::finish() {
     if (settings_.search) {
         search_.finish(shown_, settings_.clock.utc);
         files_.writeListed("sok.js", archiveSearchScript());
-        files_.writeListed("sok.htm",
-                    encoded(searchPage(madeAt_, settings_.program, settings_.clock.zoneLabel())));
+        files_.writeListed("sok.htm", encoded(searchPage(madeAt_, settings_.program,
+                                                         settings_.clock.zoneLabel())));
     }
     files_.writeListed("index.htm", encoded(overviewPage(shown_, settings_.clock, madeAt_,
-                                                  settings_.program, settings_.search)));
+                                                         settings_.program, settings_.search)));
     files_.writeListed("om-arkivet.htm", encoded(aboutPage(description)));
     files_.writeListed("skjema/arkiv.schema.json", archiveRecordSchema());
     files_.writeListed("skjema/melding.schema.json", archiveEntrySchema());

@@ -12,6 +12,7 @@
 #include "archive/ArchiveSelection.h"
 #include "archive/ConversationMerge.h"
 #include "archive/ConversationPages.h"
+#include "archive/OrderedWorker.h"
 #include "export/AttachmentCopies.h"
 #include "export/Edition.h"
 #include "export/PageFile.h"
@@ -85,6 +86,15 @@ public:
     std::int64_t keptNotInStore() const noexcept { return run_.keptNotInStore; }
 
 private:
+    // A conversation whose record is settled, for the writing thread.
+    struct Settled {
+        RecordConversation conversation;
+        std::vector<RecordEntry> entries;
+        std::vector<bool> partChanged;
+        bool allParts = false; // its title changed, or an interrupted update is completed
+        bool changed = false;  // in any way
+    };
+
     // A copy asked for an entry of the store, which takes its outcome once it is made.
     struct AskedCopy {
         std::size_t item;
@@ -99,6 +109,7 @@ private:
     RecordConversation& conversationFor(const std::string& contactNumber);
     void settle(RecordConversation& conversation, std::vector<RecordEntry> entries,
                 std::vector<StoreItem> store, bool rewrite);
+    void write(Settled& settled);
     void writeConversation(const RecordConversation& conversation,
                            const std::vector<RecordEntry>& entries,
                            const std::vector<bool>& partChanged);
@@ -142,6 +153,10 @@ private:
 
     std::atomic<bool> stopDigest_{false};
     std::future<std::string> storeDigest_;
+
+    // Last, so that it is gone before what its thread uses: the conversations' files, the
+    // checksums, the search data and the overview's rows are its alone until finish().
+    OrderedWorker<Settled> writer_;
 };
 
 } // namespace palvo

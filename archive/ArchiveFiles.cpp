@@ -76,7 +76,8 @@ std::string ArchiveFiles::write(const std::string& relativePath, std::string_vie
 }
 
 void ArchiveFiles::beginList() {
-    list_ = std::make_unique<Checksums>(pathOf(checksumFileName), [this] { return prepareFolder(); });
+    list_ =
+        std::make_unique<Checksums>(pathOf(checksumFileName), [this] { return prepareFolder(); });
 }
 
 void ArchiveFiles::writeListed(const std::string& relativePath, std::string_view bytes) {
