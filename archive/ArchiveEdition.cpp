@@ -339,7 +339,7 @@ void ArchiveEdition::endConversation() {
     }
     RecordConversation& conversation = record_.conversations[current_];
     conversation.inStore = true;
-    settle(conversation, std::move(entries_), std::move(store_), titleChanged_);
+    settle(conversation, std::move(entries_), store_, titleChanged_);
 }
 
 std::string ArchiveEdition::lastSeen(const std::string& contactNumber,
@@ -354,7 +354,7 @@ std::string ArchiveEdition::lastSeen(const std::string& contactNumber,
 
 // The conversation's record after this run, and its files where they changed.
 void ArchiveEdition::settle(RecordConversation& conversation, std::vector<RecordEntry> entries,
-                            std::vector<StoreItem> store, bool rewrite) {
+                            std::vector<StoreItem>& store, bool rewrite) {
     MergeRules rules;
     rules.partSize = record_.partSize;
     rules.runAt = run_.at;
@@ -366,8 +366,8 @@ void ArchiveEdition::settle(RecordConversation& conversation, std::vector<Record
         return lastSeen(conversation.contactNumber, time);
     };
     const std::size_t parts = conversation.parts.size();
-    MergedConversation merged =
-        mergeConversation(std::move(entries), parts, std::move(store), rules);
+    MergedConversation merged = mergeConversation(std::move(entries), parts, store, rules);
+    store.clear();
     run_.added += merged.added;
     if (interrupted_)
         for (const RecordEntry& entry : merged.entries)
@@ -479,7 +479,8 @@ void ArchiveEdition::finish() {
             readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
         if (selection_.chooses(conversation.contactNumber))
             conversation.inStore = false;
-        settle(conversation, std::move(entries), {}, false);
+        std::vector<StoreItem> none;
+        settle(conversation, std::move(entries), none, false);
     }
     writer_.finish();
     copies_.addUpToDate(static_cast<std::int64_t>(keptCopies_.size()));

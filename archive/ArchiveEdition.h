@@ -108,7 +108,7 @@ private:
     void beginUpdate();
     RecordConversation& conversationFor(const std::string& contactNumber);
     void settle(RecordConversation& conversation, std::vector<RecordEntry> entries,
-                std::vector<StoreItem> store, bool rewrite);
+                std::vector<StoreItem>& store, bool rewrite);
     void write(Settled& settled);
     void writeConversation(const RecordConversation& conversation,
                            const std::vector<RecordEntry>& entries,

@@ -103,7 +103,7 @@ std::vector<RecordPart> partsOf(const std::vector<RecordEntry>& entries) {
 }
 
 MergedConversation mergeConversation(std::vector<RecordEntry> record, std::size_t parts,
-                                     std::vector<StoreItem> store, const MergeRules& rules) {
+                                     std::vector<StoreItem>& store, const MergeRules& rules) {
     MergedConversation merged;
     std::vector<bool> changed(parts, false);
     const auto change = [&changed](std::int32_t part) {

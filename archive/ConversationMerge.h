@@ -60,9 +60,10 @@ struct MergedConversation {
     bool changed = false;       // in any way: its record must be written
 };
 
-// The record's entries (in page order, over `parts` parts) after this run found the store's.
+// The record's entries (in page order, over `parts` parts) after this run found the store's;
+// the store's entries are taken out of their items, whose storage is the caller's to use again.
 MergedConversation mergeConversation(std::vector<RecordEntry> record, std::size_t parts,
-                                     std::vector<StoreItem> store, const MergeRules& rules);
+                                     std::vector<StoreItem>& store, const MergeRules& rules);
 
 // The parts' counts and times from entries in page order.
 std::vector<RecordPart> partsOf(const std::vector<RecordEntry>& entries);

@@ -60,10 +60,47 @@ void appendBool(std::string& out, std::string_view key, bool value) {
     out += value ? "true" : "false";
 }
 
+bool isAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 bool isWellFormed(std::string_view text, std::string& scratch) {
+    if (isAscii(text))
+        return true;
     scratch.clear();
     platform::appendWellFormedUtf8(scratch, text);
     return scratch == text;
+}
+
+// Well-formed UTF-8 as the inside of a JSON string: runs that need no escape go in whole.
+void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.substr(run, at - run));
+        run = at + 1;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\u00";
+            out += hexDigits[byte >> 4];
+            out += hexDigits[byte & 0xF];
+        }
+    }
+    out.append(text.substr(run));
 }
 
 const char* stateName(AttachmentState state) {
@@ -196,27 +233,13 @@ void appendConversation(std::string& out, const RecordConversation& conversation
 } // namespace
 
 void appendJsonString(std::string& out, std::string_view text) {
-    std::string wellFormed;
-    platform::appendWellFormedUtf8(wellFormed, text);
     out += '"';
-    for (const char c : wellFormed) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte >= 0x20) {
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else {
-            out += "\\u00";
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 0xF];
-        }
+    if (isAscii(text)) {
+        appendEscaped(out, text);
+    } else {
+        std::string wellFormed;
+        platform::appendWellFormedUtf8(wellFormed, text);
+        appendEscaped(out, wellFormed);
     }
     out += '"';
 }
