@@ -118,7 +118,7 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
           files_.writeListed(relativePath, bytes);
       }),
       context_{settings_.clock, {}, settings_.program, settings_.search}, files_(folder_),
-      writer_([this](Settled& settled) { write(settled); }, 2) {
+      writer_([this](Settled& settled) { write(settled); }, 1) {
     if (!settings_.now)
         settings_.now = systemNow;
     const std::int64_t now = settings_.now();
