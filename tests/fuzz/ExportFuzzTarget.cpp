@@ -2,7 +2,7 @@
 // exports it (the classic pages, handed over with copies and an overview, and the archive), the
 // archive then updated from the same store and from an empty one, and after each run what must
 // hold for any store is checked; a breach aborts.
-#include "archive/ArchiveEdition.h"
+#include "archive/Editions.h"
 #include "export/ExportRun.h"
 #include "platform/Error.h"
 #include "store/Connection.h"
