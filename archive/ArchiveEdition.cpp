@@ -367,6 +367,10 @@ void ArchiveEdition::settle(RecordConversation& conversation, std::vector<Record
     };
     const std::size_t parts = conversation.parts.size();
     MergedConversation merged = mergeConversation(std::move(entries), parts, store, rules);
+    // The storage of a few thousand entries is kept for the next conversation; that of a long
+    // one is given back, lest it stay taken for the rest of the run.
+    if (store.capacity() > 4096)
+        std::vector<StoreItem>().swap(store);
     store.clear();
     run_.added += merged.added;
     if (interrupted_)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <unordered_map>
 #include <windows.h>
 
@@ -50,10 +51,14 @@ TIME_ZONE_INFORMATION rulesOfYear(int year) {
 }
 
 // Reading a year's rules means reading the registry (a fifth of a millisecond under Wine), and
-// a year's rules do not change within a run, so each thread keeps those it has read. The store
-// holds few years; the bound only stops time stamps spread over millennia from growing it.
+// a year's rules do not change within a run, so they are kept once read, for every thread. The
+// store holds few years; the bound only stops time stamps spread over millennia from growing it.
+// (Not a map of each thread's own: destroying a thread_local map as a thread other than the
+// main one ends faults in the winpthreads runtime that the program is linked with.)
 TIME_ZONE_INFORMATION cachedRulesOfYear(int year) {
-    thread_local std::unordered_map<int, TIME_ZONE_INFORMATION> known;
+    static std::mutex guard;
+    static std::unordered_map<int, TIME_ZONE_INFORMATION> known;
+    const std::lock_guard lock(guard);
     if (known.size() >= 1000)
         known.clear();
     const auto [at, added] = known.try_emplace(year);
