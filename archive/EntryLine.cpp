@@ -112,7 +112,9 @@ public:
                                   : name == "text"        ? &entry_.text
                                   : name == "fileName"    ? &entry_.attachment.fileName
                                   : name == "serverId"    ? &entry_.attachment.serverId
-                                                          : nullptr;
+                                  : name == "copy" && entry_.attachment.copy
+                                      ? &*entry_.attachment.copy
+                                      : nullptr;
             if (column)
                 *column = bytesOf(hex);
         }

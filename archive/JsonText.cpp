@@ -118,13 +118,16 @@ const char* stateName(AttachmentState state) {
 // The identity's columns that are no well-formed UTF-8, each as its bytes in hexadecimal.
 void appendRawBytes(std::string& out, const RecordEntry& entry) {
     std::string scratch;
+    static const std::string none;
     const std::pair<const char*, const std::string*> columns[] = {
         {"contactNumber", &entry.contactNumber},
         {"timestamp", &entry.timestamp},
         {"group", &entry.group},
         {"text", &entry.text},
         {"fileName", &entry.attachment.fileName},
-        {"serverId", &entry.attachment.serverId}};
+        {"serverId", &entry.attachment.serverId},
+        // The copy's path is made of the names, and must name the file on disk exactly.
+        {"copy", entry.attachment.copy ? &*entry.attachment.copy : &none}};
     bool any = false;
     for (const auto& [name, value] : columns) {
         if (isWellFormed(*value, scratch))

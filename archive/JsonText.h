@@ -14,8 +14,9 @@ namespace palvo {
 // malformed part, as the pages show it), control characters escaped.
 void appendJsonString(std::string& out, std::string_view text);
 
-// The entry's line of meldinger.jsonl, its line end included. A column of its identity whose
-// bytes are not well-formed UTF-8 is kept exactly as well, in hexadecimal under "bytes".
+// The entry's line of meldinger.jsonl, its line end included. A column of its identity (or its
+// copy's path) whose bytes are not well-formed UTF-8 is kept exactly as well, in hexadecimal
+// under "bytes".
 void appendEntryLine(std::string& out, const RecordEntry& entry, const ArchiveClock& clock);
 
 // arkiv.json.

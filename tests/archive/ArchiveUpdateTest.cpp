@@ -281,6 +281,22 @@ TEST(ArchiveUpdate, writesOnlyWhatChanged) {
     expectChecksumsHold(folders);
 }
 
+// Names are bytes on Linux: an attachment's copy whose name is no well-formed UTF-8 is listed
+// by its own name after an update too, as the record keeps its path exactly.
+#ifndef _WIN32
+TEST(ArchiveUpdate, copyWhoseNameIsNoUtf8StaysListedByItsName) {
+    ArchiveFolders folders(std::string(twoConversations) +
+                           messageRow("('1', 4000, 0, 'f', NULL, CAST(x'46e92e706466' AS TEXT), "
+                                      "'s9')"));
+    test::writeFile(folders.downloaded() / "s9" / "F\xE9.pdf", "pdf");
+    folders.run(fixedSettings(2));
+    folders.run(fixedSettings(std::nullopt, nextDay));
+
+    EXPECT_EQ(test::readFile(folders.archive() / "vedlegg" / "s9" / "F\xE9.pdf"), "pdf");
+    expectChecksumsHold(folders);
+}
+#endif
+
 // The archive keeps the part size and zone it was made with; a run that names others changes
 // nothing.
 TEST(ArchiveUpdate, otherPartSizeOrUtcIsRefusedBeforeAnythingChanges) {
