@@ -11,7 +11,6 @@
 #include "export/TimeStamp.h"
 #include "platform/DownloadedFolder.h"
 #include "platform/Error.h"
-#include "platform/FileReader.h"
 #include "platform/FileSystem.h"
 #include "platform/StagedFile.h"
 #include "platform/WellFormedUtf8.h"
@@ -66,14 +65,6 @@ std::string encoded(const PageLines& lines) {
         bytes += "\r\n";
     }
     return bytes;
-}
-
-std::string fileText(const std::string& path) {
-    std::string text;
-    if (const int code =
-            platform::readFile(path, [&text](std::string_view piece) { text += piece; }))
-        throw Error(fileErrorText("Cannot read", path, code));
-    return text;
 }
 
 std::string conversationFolder(const std::string& folder) {
@@ -165,7 +156,7 @@ void ArchiveEdition::readRecord() {
     seen_.assign(record_.conversations.size(), false);
     const std::string mark = files_.pathOf(updateMark);
     if (platform::fileExists(mark))
-        resumeInterrupted(fileText(mark));
+        resumeInterrupted(archiveFileText(mark));
     if (!interrupted_)
         files_.takeListedDigests();
 }

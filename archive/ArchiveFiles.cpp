@@ -21,6 +21,14 @@ std::string digestOf(std::string_view bytes) {
 
 } // namespace
 
+std::string archiveFileText(const std::string& path) {
+    std::string text;
+    if (const int code =
+            platform::readFile(path, [&text](std::string_view piece) { text += piece; }))
+        throw Error(fileErrorText("Cannot read", path, code));
+    return text;
+}
+
 std::string ArchiveFiles::pathOf(const std::string& relativePath) const {
     std::string path = folder_;
     path += platform::pathSeparator;
@@ -40,10 +48,7 @@ void ArchiveFiles::takeListedDigests() {
     const std::string path = pathOf(checksumFileName);
     if (!platform::fileExists(path))
         return;
-    std::string text;
-    if (const int code =
-            platform::readFile(path, [&text](std::string_view piece) { text += piece; }))
-        throw Error(fileErrorText("Cannot read", path, code));
+    const std::string text = archiveFileText(path);
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos)

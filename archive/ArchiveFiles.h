@@ -16,6 +16,9 @@ namespace palvo {
 // The list of every file's digest in the archive, "sjekksummer.sha256".
 inline constexpr const char* checksumFileName = "sjekksummer.sha256";
 
+// The whole of a file of the archive; raises "Cannot read file ..." where it cannot be read.
+std::string archiveFileText(const std::string& path);
+
 class ArchiveFiles {
 public:
     explicit ArchiveFiles(std::string folder) : folder_(std::move(folder)) {}

@@ -1,8 +1,8 @@
 #include "archive/RecordFiles.h"
 
+#include "archive/ArchiveFiles.h"
 #include "archive/EntryLine.h"
 #include "platform/Error.h"
-#include "platform/FileReader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,14 +16,6 @@ using nlohmann::json;
 struct Unreadable {
     std::string reason;
 };
-
-std::string fileText(const std::string& path) {
-    std::string text;
-    const int code = platform::readFile(path, [&text](std::string_view piece) { text += piece; });
-    if (code)
-        throw Error(fileErrorText("Cannot read", path, code));
-    return text;
-}
 
 const json& field(const json& object, const char* key) {
     if (!object.is_object())
@@ -139,7 +131,7 @@ RecordConversation conversationOf(const json& object) {
 } // namespace
 
 ArchiveRecord readArchiveRecord(const std::string& path) {
-    const std::string bytes = fileText(path);
+    const std::string bytes = archiveFileText(path);
     ArchiveRecord record;
     try {
         const json document = json::parse(bytes);
@@ -169,7 +161,7 @@ ArchiveRecord readArchiveRecord(const std::string& path) {
 }
 
 std::vector<RecordEntry> readRecordEntries(const std::string& path) {
-    const std::string bytes = fileText(path);
+    const std::string bytes = archiveFileText(path);
     std::vector<RecordEntry> entries;
     std::size_t lineNumber = 0;
     for (std::size_t at = 0; at < bytes.size();) {
