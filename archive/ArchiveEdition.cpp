@@ -250,7 +250,11 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
         return;
     if (!known) {
         conversation.title = contactTitle;
-        conversation.folder = folderNames_.nameFor(contactTitle, "");
+        // The pages link to the folder and the record names it in UTF-8: its name is made of
+        // the title as they show it.
+        std::string shown;
+        platform::appendWellFormedUtf8(shown, contactTitle);
+        conversation.folder = folderNames_.nameFor(shown, "");
         return;
     }
     if (conversation.title != contactTitle) {

@@ -1,5 +1,7 @@
 #include "archive/EntryLine.h"
 
+#include "archive/RawBytes.h"
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -61,21 +63,11 @@ constexpr std::pair<const char*, Field> fieldNames[] = {
     throw EntryLineError{"\"" + key + "\" " + what};
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    throw EntryLineError{"\"bytes\" holds something other than hexadecimal digits"};
-}
-
 std::string bytesOf(const std::string& hex) {
-    if (hex.size() % 2 != 0)
-        throw EntryLineError{"\"bytes\" holds an odd number of digits"};
-    std::string bytes;
-    for (std::size_t digit = 0; digit < hex.size(); digit += 2)
-        bytes += static_cast<char>(hexValue(hex[digit]) * 16 + hexValue(hex[digit + 1]));
-    return bytes;
+    std::optional<std::string> bytes = bytesOfHex(hex);
+    if (!bytes)
+        throw EntryLineError{"\"bytes\" holds something other than pairs of hexadecimal digits"};
+    return std::move(*bytes);
 }
 
 AttachmentState stateOf(const std::string& name) {

@@ -1,8 +1,11 @@
 #include "archive/JsonText.h"
 
+#include "archive/RawBytes.h"
 #include "platform/WellFormedUtf8.h"
 
 #include <charconv>
+#include <initializer_list>
+#include <utility>
 
 namespace palvo {
 
@@ -115,19 +118,11 @@ const char* stateName(AttachmentState state) {
     return "onServer";
 }
 
-// The identity's columns that are no well-formed UTF-8, each as its bytes in hexadecimal.
-void appendRawBytes(std::string& out, const RecordEntry& entry) {
+// The columns that are no well-formed UTF-8, each as its bytes in hexadecimal.
+using Column = std::pair<const char*, const std::string*>;
+
+void appendRawBytes(std::string& out, std::initializer_list<Column> columns) {
     std::string scratch;
-    static const std::string none;
-    const std::pair<const char*, const std::string*> columns[] = {
-        {"contactNumber", &entry.contactNumber},
-        {"timestamp", &entry.timestamp},
-        {"group", &entry.group},
-        {"text", &entry.text},
-        {"fileName", &entry.attachment.fileName},
-        {"serverId", &entry.attachment.serverId},
-        // The copy's path is made of the names, and must name the file on disk exactly.
-        {"copy", entry.attachment.copy ? &*entry.attachment.copy : &none}};
     bool any = false;
     for (const auto& [name, value] : columns) {
         if (isWellFormed(*value, scratch))
@@ -136,11 +131,7 @@ void appendRawBytes(std::string& out, const RecordEntry& entry) {
         any = true;
         out += name;
         out += "\":\"";
-        for (const char c : *value) {
-            const auto byte = static_cast<unsigned char>(c);
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 0xF];
-        }
+        out += hexOfBytes(*value);
         out += '"';
     }
     if (any)
@@ -230,7 +221,11 @@ void appendConversation(std::string& out, const RecordConversation& conversation
         appendOptionalNumber(out, "lastUtcMs", part.last);
         out += '}';
     }
-    out += "]}";
+    out += ']';
+    // The number and the title as the store has them, which the next run compares.
+    appendRawBytes(
+        out, {{"contactNumber", &conversation.contactNumber}, {"title", &conversation.title}});
+    out += '}';
 }
 
 } // namespace
@@ -279,7 +274,16 @@ void appendEntryLine(std::string& out, const RecordEntry& entry, const ArchiveCl
     appendBool(out, "inStore", entry.inStore);
     appendText(out, "firstArchived", entry.firstArchived);
     appendOptionalText(out, "lastSeenInStore", entry.lastSeenInStore);
-    appendRawBytes(out, entry);
+    static const std::string none;
+    const RecordAttachment& attachment = entry.attachment;
+    appendRawBytes(out, {{"contactNumber", &entry.contactNumber},
+                         {"timestamp", &entry.timestamp},
+                         {"group", &entry.group},
+                         {"text", &entry.text},
+                         {"fileName", &attachment.fileName},
+                         {"serverId", &attachment.serverId},
+                         // The copy's path is made of the names, and must name the file exactly.
+                         {"copy", attachment.copy ? &*attachment.copy : &none}});
     out += "}\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveFiles.h"
 #include "archive/EntryLine.h"
+#include "archive/RawBytes.h"
 #include "platform/Error.h"
 
 #include <nlohmann/json.hpp>
@@ -109,6 +110,20 @@ RecordConversation conversationOf(const json& object) {
         conversation.folder == "." || conversation.folder == "..")
         throw Unreadable{"\"folder\" is not a folder's name"};
     conversation.inStore = boolean(object, "inStore");
+    if (const auto raw = object.find("bytes"); raw != object.end()) {
+        if (!raw->is_object())
+            throw Unreadable{"\"bytes\" is not an object"};
+        for (const auto& [name, column] : {std::pair{"contactNumber", &conversation.contactNumber},
+                                           std::pair{"title", &conversation.title}}) {
+            if (!raw->contains(name))
+                continue;
+            std::optional<std::string> bytes = bytesOfHex(text(*raw, name));
+            if (!bytes)
+                throw Unreadable{"\"bytes\" holds something other than pairs of hexadecimal "
+                                 "digits"};
+            *column = std::move(*bytes);
+        }
+    }
     const json& parts = field(object, "partList");
     if (!parts.is_array())
         throw Unreadable{"\"partList\" is not a list"};

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "\"copy\" is missing"},
         EntryLineCase{"oddBytes",
                       entryHead + R"("text":"a",)" + entryTail + R"(,"bytes":{"text":"abc"}})",
-                      "\"bytes\" holds an odd number of digits"}),
+                      "\"bytes\" holds something other than pairs of hexadecimal digits"}),
     test::caseName);
 
 } // namespace

@@ -281,6 +281,29 @@ TEST(ArchiveUpdate, writesOnlyWhatChanged) {
     expectChecksumsHold(folders);
 }
 
+// A number and a title that are no well-formed UTF-8 name the same conversation at the next run:
+// its folder, named in UTF-8 as its pages show the title, is found again and nothing is renamed
+// or archived twice.
+TEST(ArchiveUpdate, conversationWhoseNumberAndTitleAreNoUtf8IsFoundAgain) {
+    ArchiveFolders folders(
+        "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
+        "(CAST(x'37e9' AS TEXT), CAST(x'4bf8' AS TEXT));" +
+        messageRow("(CAST(x'37e9' AS TEXT), 1000, 0, 'a', NULL, NULL, NULL)"));
+    folders.run(fixedSettings(2));
+    folders.run(fixedSettings(std::nullopt, nextDay));
+
+    const ArchiveRecord record = readArchiveRecord(test::utf8(folders.archive() / "arkiv.json"));
+    ASSERT_EQ(record.conversations.size(), 1u);
+    const RecordConversation& conversation = record.conversations[0];
+    EXPECT_EQ(conversation.contactNumber, "7\xE9");
+    EXPECT_EQ(conversation.title, "(7\xE9) K\xF8");
+    EXPECT_EQ(conversation.earlierTitles, std::vector<std::string>{});
+    EXPECT_EQ(conversation.folder, "(7\xEF\xBF\xBD) K\xEF\xBF\xBD");
+    EXPECT_EQ(entriesOf(folders, conversation.folder), std::vector<std::string>{"m1 1 m1 a"});
+    EXPECT_EQ(record.runs[1].added, 0);
+    expectChecksumsHold(folders);
+}
+
 // Names are bytes on Linux: an attachment's copy whose name is no well-formed UTF-8 is listed
 // by its own name after an update too, as the record keeps its path exactly.
 #ifndef _WIN32

@@ -157,16 +157,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Updated from the same store, and then from an empty one, as after a reinstall: every entry
     // archived stays.
     const std::set<std::string> first = fuzz::archivedIds(at.output.path());
+    // The store archived once updates the archive: a failure now is the archive's own.
     const bool again = archived(1796115903000);
     fuzz::checkArchive(at.output.path(), at.downloaded(), again);
-    if (again)
-        fuzz::checkKept(first, fuzz::archivedIds(at.output.path()));
+    if (!again)
+        fuzz::breach("the archive made from this store could not be updated from it");
+    fuzz::checkKept(first, fuzz::archivedIds(at.output.path()));
     fs::remove(at.storeFile());
     test::FixtureStore(at.storeFile())
         .run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");
     const bool emptied = archived(1796202303000);
     fuzz::checkArchive(at.output.path(), at.downloaded(), emptied);
-    if (emptied)
-        fuzz::checkKept(first, fuzz::archivedIds(at.output.path()));
+    if (!emptied)
+        fuzz::breach("the archive could not be updated from an empty store");
+    fuzz::checkKept(first, fuzz::archivedIds(at.output.path()));
     return 0;
 }
