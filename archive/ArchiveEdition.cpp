@@ -94,6 +94,11 @@ std::optional<std::int64_t> lenientTime(std::string_view timeStamp) {
     }
 }
 
+// The key of an attachment's copy: one for each file, however many entries link to it.
+std::string copyKey(const RecordAttachment& attachment) {
+    return attachment.serverId + '\0' + attachment.fileName;
+}
+
 } // namespace
 
 std::string archiveFolderOf(const std::string& outputPath) {
@@ -240,7 +245,9 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     storeBlock_ = 0;
     openTime_.reset();
     titleChanged_ = false;
-    const bool known = byNumber_.contains(contactNumber);
+    storeDownloaded_.clear();
+    digest_.begin(digestSettings());
+    known_ = byNumber_.contains(contactNumber);
     RecordConversation& conversation = conversationFor(contactNumber);
     current_ = byNumber_[contactNumber];
     // A second conversation row of one number selects the same rows: the first made it.
@@ -248,7 +255,7 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     seen_[current_] = true;
     if (skipping_)
         return;
-    if (!known) {
+    if (!known_) {
         conversation.title = contactTitle;
         // The pages link to the folder and the record names it in UTF-8: its name is made of
         // the title as they show it.
@@ -262,14 +269,17 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
         conversation.title = contactTitle;
         titleChanged_ = true;
     }
-    entries_ =
-        readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
-    index_.emplace(entries_);
+}
+
+// What shapes the record a conversation's steps give, besides the steps.
+std::string ArchiveEdition::digestSettings() const {
+    return std::to_string(record_.partSize) + "\n" + run_.selection.text;
 }
 
 void ArchiveEdition::take(const BlockEntry& entry) {
     if (skipping_)
         return;
+    digest_.add(entry);
     if (entry.kind == BlockEntry::Kind::open) {
         ++storeBlock_;
         openTime_ = entry.milliseconds;
@@ -294,47 +304,94 @@ void ArchiveEdition::take(const BlockEntry& entry) {
     } else {
         made.text = entry.text;
     }
+    storeDownloaded_.push_back(entry.downloaded);
+    store_.push_back(std::move(item));
+    // A conversation new to the archive is matched as it is read, so that its copies are made
+    // meanwhile; one archived before once the digest shows whether it changed.
+    if (!known_)
+        matchItem(store_.size() - 1);
+}
+
+// An entry of the store against the record: found where it was archived before, or given a
+// new id; its file copied where the archive has no copy of it yet.
+void ArchiveEdition::matchItem(std::size_t at) {
+    StoreItem& item = store_[at];
+    RecordEntry& made = item.entry;
     item.record = index_ ? index_->take(made) : std::nullopt;
     if (!item.record)
         made.id = idOfNumber(record_.nextEntryNumber++);
-    // A copy for a file archived before only where the archive has none yet.
-    const bool copy =
-        made.isAttachment && entry.downloaded &&
-        (!item.record || entries_[*item.record].attachment.state != AttachmentState::downloaded);
-    if (item.record && made.isAttachment && entry.downloaded && !copy)
-        if (const std::optional<std::string>& kept = entries_[*item.record].attachment.copy)
-            keptCopies_.insert(*kept);
-    if (copy) {
-        const CopyLink link = copies_.linkFor(entry.serverId, entry.text);
-        made.attachment.size =
-            platform::fileSize(platform::attachmentPath(dbPath_, entry.serverId, entry.text));
-        asked_.push_back({store_.size(), link.copy, link.path});
+    if (!made.isAttachment || !storeDownloaded_[at])
+        return;
+    if (item.record && entries_[*item.record].attachment.state == AttachmentState::downloaded) {
+        keptCopies_.insert(copyKey(made.attachment));
+        return;
     }
-    store_.push_back(std::move(item));
+    const CopyLink link = copies_.linkFor(made.attachment.serverId, made.attachment.fileName);
+    made.attachment.size = platform::fileSize(
+        platform::attachmentPath(dbPath_, made.attachment.serverId, made.attachment.fileName));
+    asked_.push_back({at, link.copy, link.path});
 }
 
 void ArchiveEdition::endConversation() {
     if (skipping_)
         return;
+    RecordConversation& conversation = record_.conversations[current_];
+    std::string digest = digest_.finish();
+    if (known_ && !titleChanged_ && conversation.inStore && unchangedSince(conversation, digest)) {
+        // As the last run left it: every file the store has downloaded has its copy.
+        for (std::size_t at = 0; at < store_.size(); ++at)
+            if (storeDownloaded_[at] && store_[at].entry.isAttachment)
+                keptCopies_.insert(copyKey(store_[at].entry.attachment));
+        store_.clear();
+        handUnchanged(conversation);
+        return;
+    }
+    if (known_) {
+        entries_ =
+            readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
+        index_.emplace(entries_);
+        for (std::size_t at = 0; at < store_.size(); ++at)
+            matchItem(at);
+    }
     // Each copy as it ended.
     copies_.finishPage();
+    bool settled = true;
     for (const AskedCopy& asked : asked_) {
         RecordAttachment& attachment = store_[asked.item].entry.attachment;
         if (const CopyFailure* failure = copies_.failureOf(asked.copy)) {
+            settled = false;
             attachment.size.reset();
             if (failure->failure != platform::FileCopyResult::Failure::gone) {
                 attachment.state = AttachmentState::notCopied;
                 attachment.reason = std::string(notCopiedReason(*failure));
             }
-        } else if (const std::string* digest = copies_.digestOf(asked.copy)) {
+        } else if (const std::string* copied = copies_.digestOf(asked.copy)) {
             attachment.state = AttachmentState::downloaded;
             attachment.copy = asked.relativePath;
-            attachment.sha256 = *digest;
+            attachment.sha256 = *copied;
         }
     }
-    RecordConversation& conversation = record_.conversations[current_];
     conversation.inStore = true;
+    // A copy that failed is tried again by the next run, which must then merge the conversation.
+    conversation.storeDigest =
+        settled ? std::optional<std::string>(std::move(digest)) : std::nullopt;
     settle(conversation, std::move(entries_), store_, titleChanged_);
+}
+
+// Whether the store gave the conversation's steps as at the last run, which left the
+// conversation settled; an interrupted update is completed by merging every conversation.
+bool ArchiveEdition::unchangedSince(const RecordConversation& conversation,
+                                    const std::string& digest) const {
+    return !interrupted_ && conversation.storeDigest == digest;
+}
+
+// A conversation this run leaves as it is: its files listed and searched as they are.
+void ArchiveEdition::handUnchanged(const RecordConversation& conversation) {
+    run_.keptNotInStore += conversation.kept();
+    Settled settled;
+    settled.conversation = conversation;
+    settled.unchanged = true;
+    writer_.hand(std::move(settled));
 }
 
 std::string ArchiveEdition::lastSeen(const std::string& contactNumber,
@@ -387,11 +444,14 @@ void ArchiveEdition::settle(RecordConversation& conversation, std::vector<Record
 // files in the checksums, its entries for the search.
 void ArchiveEdition::write(Settled& settled) {
     const RecordConversation& conversation = settled.conversation;
+    if (settled.unchanged)
+        settled.entries =
+            readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
     const bool fresh =
         !platform::fileExists(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
     if (fresh || settled.allParts)
         std::fill(settled.partChanged.begin(), settled.partChanged.end(), true);
-    if (fresh || settled.allParts || settled.changed)
+    if (!settled.unchanged && (fresh || settled.allParts || settled.changed))
         writeConversation(conversation, settled.entries, settled.partChanged);
     listConversation(conversation, settled.entries);
     if (settings_.search)
@@ -474,10 +534,25 @@ void ArchiveEdition::finish() {
         if (seen_[at])
             continue;
         RecordConversation& conversation = record_.conversations[at];
+        const bool chosen = selection_.chooses(conversation.contactNumber);
+        // A run that does not look at the conversation leaves it as it is; one that finds it
+        // gone as the last run did, too.
+        std::string digest;
+        if (chosen) {
+            digest_.begin(digestSettings());
+            digest = digest_.finish();
+        }
+        if (!chosen ? !interrupted_
+                    : !conversation.inStore && unchangedSince(conversation, digest)) {
+            handUnchanged(conversation);
+            continue;
+        }
         std::vector<RecordEntry> entries =
             readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
-        if (selection_.chooses(conversation.contactNumber))
+        if (chosen) {
             conversation.inStore = false;
+            conversation.storeDigest = std::move(digest);
+        }
         std::vector<StoreItem> none;
         settle(conversation, std::move(entries), none, false);
     }

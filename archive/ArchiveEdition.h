@@ -13,6 +13,7 @@
 #include "archive/ConversationMerge.h"
 #include "archive/ConversationPages.h"
 #include "archive/OrderedWorker.h"
+#include "archive/StepsDigest.h"
 #include "export/AttachmentCopies.h"
 #include "export/Edition.h"
 #include "export/PageFile.h"
@@ -91,8 +92,9 @@ private:
         RecordConversation conversation;
         std::vector<RecordEntry> entries;
         std::vector<bool> partChanged;
-        bool allParts = false; // its title changed, or an interrupted update is completed
-        bool changed = false;  // in any way
+        bool allParts = false;  // its title changed, or an interrupted update is completed
+        bool changed = false;   // in any way
+        bool unchanged = false; // as the last run left it, its entries not read
     };
 
     // A copy asked for an entry of the store, which takes its outcome once it is made.
@@ -107,6 +109,10 @@ private:
     void resumeInterrupted(const std::string& mark);
     void beginUpdate();
     RecordConversation& conversationFor(const std::string& contactNumber);
+    std::string digestSettings() const;
+    void matchItem(std::size_t at);
+    bool unchangedSince(const RecordConversation& conversation, const std::string& digest) const;
+    void handUnchanged(const RecordConversation& conversation);
     void settle(RecordConversation& conversation, std::vector<RecordEntry> entries,
                 std::vector<StoreItem>& store, bool rewrite);
     void write(Settled& settled);
@@ -144,6 +150,9 @@ private:
     std::vector<RecordEntry> entries_;
     std::optional<IdentityIndex> index_;
     std::vector<StoreItem> store_;
+    std::vector<bool> storeDownloaded_; // by store entry: its file is in the Downloaded folder
+    StepsDigest digest_;
+    bool known_ = false; // archived before
     std::vector<AskedCopy> asked_;
     std::size_t storeBlock_ = 0;
     std::optional<std::int64_t> openTime_; // the block just opened, until its first entry

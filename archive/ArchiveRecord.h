@@ -70,6 +70,9 @@ struct RecordConversation {
     std::vector<std::string> earlierTitles;
     std::string folder; // under samtaler/, kept for the life of the archive
     bool inStore = true;
+    // The digest of the steps the store gave for it at the last run, where that run settled
+    // all of them (every copy made): the next run with the same steps leaves it as it is.
+    std::optional<std::string> storeDigest;
     std::vector<RecordPart> parts;
 
     std::int64_t entries() const;

@@ -196,6 +196,7 @@ void appendConversation(std::string& out, const RecordConversation& conversation
     out += ']';
     appendText(out, "folder", conversation.folder);
     appendBool(out, "inStore", conversation.inStore);
+    appendOptionalText(out, "storeDigest", conversation.storeDigest);
     appendKey(out, "entries");
     appendNumber(out, conversation.entries());
     appendKey(out, "attachments");

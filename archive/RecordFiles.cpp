@@ -110,6 +110,9 @@ RecordConversation conversationOf(const json& object) {
         conversation.folder == "." || conversation.folder == "..")
         throw Unreadable{"\"folder\" is not a folder's name"};
     conversation.inStore = boolean(object, "inStore");
+    // A record made before the digest was kept has none: its conversations are merged.
+    if (object.contains("storeDigest"))
+        conversation.storeDigest = optionalText(object, "storeDigest");
     if (const auto raw = object.find("bytes"); raw != object.end()) {
         if (!raw->is_object())
             throw Unreadable{"\"bytes\" is not an object"};

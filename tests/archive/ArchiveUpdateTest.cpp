@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace palvo {
 namespace {
 
@@ -280,6 +284,28 @@ TEST(ArchiveUpdate, writesOnlyWhatChanged) {
                   "samtaler/(1) x/deler.htm", "samtaler/(1) x/meldinger.jsonl"}));
     expectChecksumsHold(folders);
 }
+
+// A file that could not be copied (a pipe in its place) is copied by the next run that can,
+// though the store is unchanged.
+#ifndef _WIN32
+TEST(ArchiveUpdate, copyThatFailedIsMadeByTheNextRun) {
+    ArchiveFolders folders(std::string(twoConversations) +
+                           messageRow("('2', 4000, 0, 'f', NULL, 'a.txt', 's1')"));
+    fs::create_directories(folders.downloaded() / "s1");
+    ASSERT_EQ(::mkfifo(test::utf8(folders.downloaded() / "s1" / "a.txt").c_str(), 0644), 0);
+    folders.run(fixedSettings(2));
+    EXPECT_EQ(entriesOf(folders, "(2) y"),
+              (std::vector<std::string>{"m4 1 m4 d", "m5 1 m5 a.txt on server"}));
+    fs::remove(folders.downloaded() / "s1" / "a.txt");
+    test::writeFile(folders.downloaded() / "s1" / "a.txt", "text");
+    folders.run(fixedSettings(std::nullopt, nextDay));
+
+    EXPECT_EQ(entriesOf(folders, "(2) y"),
+              (std::vector<std::string>{"m4 1 m4 d", "m5 1 m5 a.txt downloaded vedlegg/s1/a.txt"}));
+    EXPECT_EQ(test::readFile(folders.archive() / "vedlegg" / "s1" / "a.txt"), "text");
+    expectChecksumsHold(folders);
+}
+#endif
 
 // A number and a title that are no well-formed UTF-8 name the same conversation at the next run:
 // its folder, named in UTF-8 as its pages show the title, is found again and nothing is renamed

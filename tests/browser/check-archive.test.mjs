@@ -132,6 +132,7 @@ const conversation = {
     earlierTitles: [],
     folder: 'Ola Hansen',
     inStore: true,
+    storeDigest: null,
     entries: 2,
     attachments: 1,
     keptNotInStore: 1,
