@@ -6,6 +6,7 @@
 #include "archive/ArchiveSearchPage.h"
 #include "archive/JsonText.h"
 #include "archive/RecordFiles.h"
+#include "export/AttachmentLinks.h"
 #include "export/CopyOutcome.h"
 #include "export/Sha256.h"
 #include "export/TimeStamp.h"
@@ -95,8 +96,11 @@ std::optional<std::int64_t> lenientTime(std::string_view timeStamp) {
 }
 
 // The key of an attachment's copy: one for each file, however many entries link to it.
-std::string copyKey(const RecordAttachment& attachment) {
-    return attachment.serverId + '\0' + attachment.fileName;
+std::string copyKey(std::string_view serverId, std::string_view fileName) {
+    std::string key(serverId);
+    key += '\0';
+    key += fileName;
+    return key;
 }
 
 } // namespace
@@ -111,6 +115,8 @@ ArchiveEdition::ArchiveEdition(std::string dbPath, const std::string& outputPath
       settings_(std::move(settings)),
       selection_(settings_.conversations, settings_.since, settings_.until), copies_(copies),
       search_([this](const std::string& relativePath, std::string_view bytes) {
+          if (lastSearch_)
+              lastSearch_->beforeWrite(relativePath);
           files_.writeListed(relativePath, bytes);
       }),
       context_{settings_.clock, {}, settings_.program, settings_.search}, files_(folder_),
@@ -162,8 +168,13 @@ void ArchiveEdition::readRecord() {
     const std::string mark = files_.pathOf(updateMark);
     if (platform::fileExists(mark))
         resumeInterrupted(archiveFileText(mark));
-    if (!interrupted_)
-        files_.takeListedDigests();
+    if (interrupted_)
+        return;
+    files_.takeListedDigests();
+    if (settings_.search)
+        lastSearch_.emplace([this](const std::string& path) { return files_.pathOf(path); },
+                            [this](const std::string& path) { return files_.listedDigest(path); },
+                            settings_.clock.utc);
 }
 
 // An update that was stopped: it is listed among the runs, and no entry of this run takes an
@@ -246,7 +257,7 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     openTime_.reset();
     titleChanged_ = false;
     storeDownloaded_.clear();
-    digest_.begin(digestSettings());
+    steps_.begin(digestSettings());
     known_ = byNumber_.contains(contactNumber);
     RecordConversation& conversation = conversationFor(contactNumber);
     current_ = byNumber_[contactNumber];
@@ -276,10 +287,18 @@ std::string ArchiveEdition::digestSettings() const {
     return std::to_string(record_.partSize) + "\n" + run_.selection.text;
 }
 
+// A conversation new to the archive is matched as it is read, so that its copies are made
+// meanwhile; one archived before only once the digest of its steps shows that it changed.
 void ArchiveEdition::take(const BlockEntry& entry) {
     if (skipping_)
         return;
-    digest_.add(entry);
+    steps_.add(entry);
+    if (!known_)
+        storeStep(entry);
+}
+
+// A step of the store into the conversation's store entries, each matched with the record.
+void ArchiveEdition::storeStep(const BlockEntry& entry) {
     if (entry.kind == BlockEntry::Kind::open) {
         ++storeBlock_;
         openTime_ = entry.milliseconds;
@@ -306,10 +325,7 @@ void ArchiveEdition::take(const BlockEntry& entry) {
     }
     storeDownloaded_.push_back(entry.downloaded);
     store_.push_back(std::move(item));
-    // A conversation new to the archive is matched as it is read, so that its copies are made
-    // meanwhile; one archived before once the digest shows whether it changed.
-    if (!known_)
-        matchItem(store_.size() - 1);
+    matchItem(store_.size() - 1);
 }
 
 // An entry of the store against the record: found where it was archived before, or given a
@@ -323,7 +339,7 @@ void ArchiveEdition::matchItem(std::size_t at) {
     if (!made.isAttachment || !storeDownloaded_[at])
         return;
     if (item.record && entries_[*item.record].attachment.state == AttachmentState::downloaded) {
-        keptCopies_.insert(copyKey(made.attachment));
+        keptCopies_.insert(copyKey(made.attachment.serverId, made.attachment.fileName));
         return;
     }
     const CopyLink link = copies_.linkFor(made.attachment.serverId, made.attachment.fileName);
@@ -336,13 +352,13 @@ void ArchiveEdition::endConversation() {
     if (skipping_)
         return;
     RecordConversation& conversation = record_.conversations[current_];
-    std::string digest = digest_.finish();
+    std::string digest = steps_.digest();
     if (known_ && !titleChanged_ && conversation.inStore && unchangedSince(conversation, digest)) {
         // As the last run left it: every file the store has downloaded has its copy.
-        for (std::size_t at = 0; at < store_.size(); ++at)
-            if (storeDownloaded_[at] && store_[at].entry.isAttachment)
-                keptCopies_.insert(copyKey(store_[at].entry.attachment));
-        store_.clear();
+        steps_.replay([this](const BlockEntry& step) {
+            if (step.kind == BlockEntry::Kind::attachment && step.downloaded)
+                keptCopies_.insert(copyKey(step.serverId, step.text));
+        });
         handUnchanged(conversation);
         return;
     }
@@ -350,8 +366,7 @@ void ArchiveEdition::endConversation() {
         entries_ =
             readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
         index_.emplace(entries_);
-        for (std::size_t at = 0; at < store_.size(); ++at)
-            matchItem(at);
+        steps_.replay([this](const BlockEntry& step) { storeStep(step); });
     }
     // Each copy as it ended.
     copies_.finishPage();
@@ -444,14 +459,15 @@ void ArchiveEdition::settle(RecordConversation& conversation, std::vector<Record
 // files in the checksums, its entries for the search.
 void ArchiveEdition::write(Settled& settled) {
     const RecordConversation& conversation = settled.conversation;
-    if (settled.unchanged)
-        settled.entries =
-            readRecordEntries(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
+    if (settled.unchanged) {
+        listUnchanged(conversation);
+        return;
+    }
     const bool fresh =
         !platform::fileExists(files_.pathOf(conversationFolder(conversation.folder) + entriesFile));
     if (fresh || settled.allParts)
         std::fill(settled.partChanged.begin(), settled.partChanged.end(), true);
-    if (!settled.unchanged && (fresh || settled.allParts || settled.changed))
+    if (fresh || settled.allParts || settled.changed)
         writeConversation(conversation, settled.entries, settled.partChanged);
     listConversation(conversation, settled.entries);
     if (settings_.search)
@@ -497,6 +513,30 @@ void ArchiveEdition::listConversation(const RecordConversation& conversation,
     }
 }
 
+// A conversation as the last run left it: its files listed with the digests of the last list,
+// and searched as the last search data has it; its record read only where those do not hold it.
+void ArchiveEdition::listUnchanged(const RecordConversation& conversation) {
+    const std::string folder = conversationFolder(conversation.folder);
+    for (std::size_t part = 1; part <= conversation.parts.size(); ++part)
+        files_.list(folder + partFileName(static_cast<std::int32_t>(part)));
+    files_.list(folder + partListFileName);
+    files_.list(folder + entriesFile);
+    const auto place = static_cast<std::int32_t>(shown_.size());
+    const bool copiesListed = files_.listLastCopiesOf(conversation.folder);
+    const bool searched =
+        !settings_.search || (copiesListed && lastSearch_ &&
+                              lastSearch_->replay(handoverLinkTarget(folder), place, search_));
+    if (!copiesListed || !searched) {
+        const std::vector<RecordEntry> entries =
+            readRecordEntries(files_.pathOf(folder + entriesFile));
+        if (!copiesListed)
+            listConversation(conversation, entries);
+        if (!searched)
+            addToSearch(search_, place, entries, settings_.clock);
+    }
+    shown_.push_back(shownOf(conversation));
+}
+
 // What the about page says of the archive as its record holds it now.
 ArchiveDescription ArchiveEdition::describe() const {
     ArchiveDescription description;
@@ -539,8 +579,8 @@ void ArchiveEdition::finish() {
         // gone as the last run did, too.
         std::string digest;
         if (chosen) {
-            digest_.begin(digestSettings());
-            digest = digest_.finish();
+            steps_.begin(digestSettings());
+            digest = steps_.digest();
         }
         if (!chosen ? !interrupted_
                     : !conversation.inStore && unchangedSince(conversation, digest)) {

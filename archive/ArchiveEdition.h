@@ -12,8 +12,9 @@
 #include "archive/ArchiveSelection.h"
 #include "archive/ConversationMerge.h"
 #include "archive/ConversationPages.h"
+#include "archive/LastSearchData.h"
 #include "archive/OrderedWorker.h"
-#include "archive/StepsDigest.h"
+#include "archive/StoreSteps.h"
 #include "export/AttachmentCopies.h"
 #include "export/Edition.h"
 #include "export/PageFile.h"
@@ -110,6 +111,7 @@ private:
     void beginUpdate();
     RecordConversation& conversationFor(const std::string& contactNumber);
     std::string digestSettings() const;
+    void storeStep(const BlockEntry& entry);
     void matchItem(std::size_t at);
     bool unchangedSince(const RecordConversation& conversation, const std::string& digest) const;
     void handUnchanged(const RecordConversation& conversation);
@@ -121,6 +123,7 @@ private:
                            const std::vector<bool>& partChanged);
     void listConversation(const RecordConversation& conversation,
                           const std::vector<RecordEntry>& entries);
+    void listUnchanged(const RecordConversation& conversation);
     std::string lastSeen(const std::string& contactNumber,
                          const std::optional<std::int64_t>& time) const;
 
@@ -151,14 +154,15 @@ private:
     std::optional<IdentityIndex> index_;
     std::vector<StoreItem> store_;
     std::vector<bool> storeDownloaded_; // by store entry: its file is in the Downloaded folder
-    StepsDigest digest_;
+    StoreSteps steps_;
     bool known_ = false; // archived before
     std::vector<AskedCopy> asked_;
     std::size_t storeBlock_ = 0;
     std::optional<std::int64_t> openTime_; // the block just opened, until its first entry
     bool titleChanged_ = false;
 
-    std::vector<ArchivedConversation> shown_; // in the order the search registers them
+    std::vector<ArchivedConversation> shown_;  // in the order the search registers them
+    std::optional<LastSearchData> lastSearch_; // what the last run's search data holds
 
     std::atomic<bool> stopDigest_{false};
     std::future<std::string> storeDigest_;

@@ -49,16 +49,28 @@ void ArchiveFiles::takeListedDigests() {
     if (!platform::fileExists(path))
         return;
     const std::string text = archiveFileText(path);
+    std::string* copies = nullptr; // of the conversation whose files came last
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
+        end = end == std::string::npos ? text.size() : end + 1;
         const std::string_view line(text.data() + at, end - at);
-        // An escaped path is read again rather than taken over.
-        if (line.size() > 66 && line[0] != '\\' && line.substr(64, 2) == "  " &&
-            !line.substr(66).starts_with("vedlegg/"))
-            digests_.emplace(std::string(line.substr(66)), std::string(line.substr(0, 64)));
-        at = end + 1;
+        at = end;
+        std::optional<ChecksumEntry> entry = checksumEntryOf(line);
+        if (!entry)
+            continue;
+        if (entry->path.starts_with("vedlegg/")) {
+            if (copies)
+                *copies += line;
+            continue;
+        }
+        static constexpr std::string_view conversations = "samtaler/";
+        if (entry->path.starts_with(conversations)) {
+            const std::size_t slash = entry->path.find('/', conversations.size());
+            if (slash != std::string::npos)
+                copies = &lastCopies_[entry->path.substr(conversations.size(),
+                                                         slash - conversations.size())];
+        }
+        digests_.emplace(std::move(entry->path), std::move(entry->digest));
     }
 }
 
@@ -78,6 +90,13 @@ std::string ArchiveFiles::write(const std::string& relativePath, std::string_vie
     std::string digest = digestOf(bytes);
     digests_[relativePath] = digest;
     return digest;
+}
+
+std::optional<std::string> ArchiveFiles::listedDigest(const std::string& relativePath) const {
+    const auto listed = digests_.find(relativePath);
+    if (listed == digests_.end())
+        return std::nullopt;
+    return listed->second;
 }
 
 void ArchiveFiles::beginList() {
@@ -104,6 +123,20 @@ void ArchiveFiles::list(const std::string& relativePath) {
 void ArchiveFiles::listCopy(const std::string& relativePath, const std::string& digest) {
     if (listedCopies_.insert(relativePath).second)
         list_->add(relativePath, digest);
+}
+
+bool ArchiveFiles::listLastCopiesOf(const std::string& conversationFolder) {
+    const auto listed = lastCopies_.find(conversationFolder);
+    if (listed == lastCopies_.end())
+        return false;
+    const std::string_view lines = listed->second;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find('\n', at) + 1;
+        std::optional<ChecksumEntry> entry = checksumEntryOf(lines.substr(at, end - at));
+        listCopy(entry->path, entry->digest);
+        at = end;
+    }
+    return true;
 }
 
 void ArchiveFiles::finishList() {

@@ -6,6 +6,7 @@
 #include "archive/Checksums.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,11 +29,15 @@ public:
     // The file's path on disk, from its path in the archive with "/" between the names.
     std::string pathOf(const std::string& relativePath) const;
 
-    // Takes the digests of the last list, but for the copies', which the archive's record holds.
+    // Takes the digests of the last list: the copies' by the conversation they were listed
+    // with, the others' by their paths.
     void takeListedDigests();
 
     // Writes the file, making its folder, and returns its digest. Raises as a page write does.
     std::string write(const std::string& relativePath, std::string_view bytes);
+
+    // The digest that the last list gave the file, unless this run wrote it since.
+    std::optional<std::string> listedDigest(const std::string& relativePath) const;
 
     // The list is begun: each file goes into it as it is listed.
     void beginList();
@@ -47,6 +52,10 @@ public:
     // link to it.
     void listCopy(const std::string& relativePath, const std::string& digest);
 
+    // Lists the copies that the last list gave with the conversation of this folder; false where
+    // it did not list the conversation.
+    bool listLastCopiesOf(const std::string& conversationFolder);
+
     // Puts the list in place.
     void finishList();
 
@@ -57,6 +66,8 @@ private:
     bool folderPrepared_ = false;
     std::unordered_map<std::string, std::string> digests_; // by path in the archive
     std::unordered_set<std::string> listedCopies_;
+    // By conversation folder, the lines of the copies that followed its files in the last list.
+    std::unordered_map<std::string, std::string> lastCopies_;
     std::unique_ptr<Checksums> list_;
 };
 

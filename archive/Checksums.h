@@ -7,6 +7,7 @@
 #include "export/PageFile.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,14 @@ namespace palvo {
 // "<digest>  <path>\n"; a path holding a backslash or a line break is written escaped behind a
 // leading backslash, as sha256sum does.
 std::string checksumLine(std::string_view relativePath, std::string_view digest);
+
+struct ChecksumEntry {
+    std::string path;
+    std::string digest;
+};
+
+// A line as checksumLine() writes it, with its line end, read back; none where it is not one.
+std::optional<ChecksumEntry> checksumEntryOf(std::string_view line);
 
 class Checksums {
 public:

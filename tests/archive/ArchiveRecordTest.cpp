@@ -86,7 +86,7 @@ TEST(ArchiveRecord, ofASmallStoreIsWholeAndReadsBackExactly) {
             "  ],", R"(  "conversations": [)",
             R"(    {"contactNumber":"4790000001","title":"Kari Nordmann (4790000001) Regnskap",)"
             R"("earlierTitles":[],"folder":"Kari Nordmann (4790000001) Regnskap","inStore":true,)"
-            R"("storeDigest":"d17be5548741bf14c15de1e7c126e0c6efae95d6290aed97cf6e265f06c63a84",)"
+            R"("storeDigest":"966b32470909e22d78bdb79384ddf0b670fd156479bb120caac23bf844bb5568",)"
             R"("entries":4,"attachments":2,"keptNotInStore":0,"parts":2,)"
             R"("first":"2024-03-01T10:00:00+01:00","last":"2024-03-01T10:01:00+01:00",)"
             R"("partList":[{"entries":2,"attachments":0,"keptNotInStore":0,)"
@@ -95,7 +95,7 @@ TEST(ArchiveRecord, ofASmallStoreIsWholeAndReadsBackExactly) {
             R"("firstUtcMs":1709283660000,"lastUtcMs":1709283660000}]},)",
             R"(    {"contactNumber":"4790000002","title":"(4790000002) Firma","earlierTitles":[],)"
             R"("folder":"(4790000002) Firma","inStore":true,)"
-            R"("storeDigest":"f550fb1e5fa92072f3ae99d72a83d72585bc376f8f22d4e58f956e53d785abe5",)"
+            R"("storeDigest":"304a7ddb6d53d44984a195eeb56d4af06286c29fffa4c3c95fa01b7b89ef38f0",)"
             R"("entries":0,"attachments":0,)"
             R"("keptNotInStore":0,"parts":1,"first":null,"last":null,)"
             R"("partList":[{"entries":0,"attachments":0,"keptNotInStore":0,)"

@@ -376,12 +376,57 @@ TEST(ArchiveUpdate, otherPartSizeOrUtcIsRefusedBeforeAnythingChanges) {
     EXPECT_FALSE(fs::exists(folders.archive() / "OPPDATERING-IKKE-FULLFORT.txt"));
 }
 
+// The search data of an update, made of the last run's for the conversations it leaves as they
+// were, is the search data made of the whole record: in pieces cut inside and between
+// conversations, with attachments and entries the store lost.
+TEST(ArchiveUpdate, searchDataOfAnUpdateIsThatOfTheWholeRecord) {
+    const std::string long1(3 << 20, 'a');
+    const std::string long2(2 << 20, 'b');
+    ArchiveFolders folders(
+        "INSERT INTO ConversationEntities (ContactNumber, ContactOrganization) VALUES "
+        "('1', 'x'), ('2', 'y'), ('3', 'z');" +
+        messageRow("('1', 1000, 0, '" + long1 +
+                   "', NULL, NULL, NULL), "
+                   "('1', 2000, 1, 'to\x1Fog', NULL, NULL, NULL), "
+                   "('2', 1500, 0, '" +
+                   long2 +
+                   "', NULL, NULL, NULL), "
+                   "('2', 1600, 0, 'f', 'g', 'plan.pdf', 's1'), "
+                   "('3', 1700, 1, 'borte', NULL, NULL, NULL), "
+                   "('3', 1800, 1, 'her', NULL, NULL, NULL)"));
+    folders.run(fixedSettings(2));
+    folders.changeStore("DELETE FROM MessageEntities WHERE Payload = 'borte';" +
+                        messageRow("('2', 9000, 1, 'ny', NULL, NULL, NULL)"));
+    // The unchanged conversation's record is not read: its search data is the last run's.
+    const fs::path unread = folders.archive() / "samtaler" / "(1) x" / "meldinger.jsonl";
+    const std::string record = test::readFile(unread);
+    test::writeFile(unread, "not read");
+    folders.run(fixedSettings(std::nullopt, nextDay));
+    test::writeFile(unread, record);
+    std::map<std::string, std::string> updated;
+    for (const std::string& file : folders.files())
+        if (file.starts_with("sok/"))
+            updated[file] = test::readFile(folders.archive() / test::pathOf(file));
+    ASSERT_TRUE(updated.contains("sok/stykke-2.js"));
+    expectChecksumsHold(folders);
+
+    // Without the last run's register, the next run reads every conversation's record.
+    fs::remove(folders.archive() / "sok" / "samtaler.js");
+    folders.run(fixedSettings(std::nullopt, nextDay + 86400000));
+    std::map<std::string, std::string> whole;
+    for (const std::string& file : folders.files())
+        if (file.starts_with("sok/"))
+            whole[file] = test::readFile(folders.archive() / test::pathOf(file));
+    EXPECT_TRUE(updated == whole);
+}
+
 // A record that does not read ends the run before anything is changed.
 TEST(ArchiveUpdate, damagedRecordEndsTheRunNamingIt) {
     ArchiveFolders folders(twoConversations);
     folders.run(fixedSettings(2));
     test::writeFile(folders.archive() / "samtaler" / "(1) x" / "meldinger.jsonl", "{\"id\":\n");
-    const std::set<std::string> files = folders.files();
+    // The record of a conversation is read where the run has something to add to it.
+    folders.changeStore(messageRow("('1', 4000, 0, 'n', NULL, NULL, NULL)"));
     const std::string page = test::readFile(folders.archive() / "samtaler" / "(1) x" / "del-1.htm");
 
     try {
