@@ -1,7 +1,10 @@
 #include "archive/EntryLine.h"
 
 #include "archive/RawBytes.h"
+#include "platform/Utf8Sequence.h"
 
+#include <charconv>
+#include <climits>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -70,6 +73,18 @@ std::string bytesOf(const std::string& hex) {
     return std::move(*bytes);
 }
 
+// The column of the entry that a member of its "bytes" names; none for another name.
+std::string* rawColumn(RecordEntry& entry, std::string_view name) {
+    return name == "contactNumber"                   ? &entry.contactNumber
+           : name == "timestamp"                     ? &entry.timestamp
+           : name == "group"                         ? &entry.group
+           : name == "text"                          ? &entry.text
+           : name == "fileName"                      ? &entry.attachment.fileName
+           : name == "serverId"                      ? &entry.attachment.serverId
+           : name == "copy" && entry.attachment.copy ? &*entry.attachment.copy
+                                                     : nullptr;
+}
+
 AttachmentState stateOf(const std::string& name) {
     if (name == "downloaded")
         return AttachmentState::downloaded;
@@ -97,19 +112,9 @@ public:
                 fault(name, "is missing");
         if (entry_.part < 1)
             throw EntryLineError{"\"part\" is below 1"};
-        for (const auto& [name, hex] : raw_) {
-            std::string* column = name == "contactNumber" ? &entry_.contactNumber
-                                  : name == "timestamp"   ? &entry_.timestamp
-                                  : name == "group"       ? &entry_.group
-                                  : name == "text"        ? &entry_.text
-                                  : name == "fileName"    ? &entry_.attachment.fileName
-                                  : name == "serverId"    ? &entry_.attachment.serverId
-                                  : name == "copy" && entry_.attachment.copy
-                                      ? &*entry_.attachment.copy
-                                      : nullptr;
-            if (column)
+        for (const auto& [name, hex] : raw_)
+            if (std::string* column = rawColumn(entry_, name))
                 *column = bytesOf(hex);
-        }
         return std::move(entry_);
     }
 
@@ -316,9 +321,207 @@ private:
     std::vector<std::pair<std::string, std::string>> raw_;
 };
 
+// A line exactly as the archive writes it, read field after field without a parser: most
+// lines of an update are read so. Any other form, valid or not, is left to the parser.
+class WrittenLine {
+public:
+    explicit WrittenLine(std::string_view line) : line_(line) {}
+
+    std::optional<RecordEntry> read() {
+        RecordEntry entry;
+        std::int64_t number = 0;
+        if (!(literal("{\"id\":") && text(entry.id) && literal(",\"part\":") && integer(number) &&
+              number >= 1 && number <= INT32_MAX))
+            return std::nullopt;
+        entry.part = static_cast<std::int32_t>(number);
+        std::optional<std::string> time;
+        if (!(literal(",\"block\":") && text(entry.block) && literal(",\"opensBlock\":") &&
+              boolean(entry.opensBlock) && literal(",\"contactNumber\":") &&
+              text(entry.contactNumber) && literal(",\"timestamp\":") && text(entry.timestamp) &&
+              literal(",\"utcMs\":") && optionalInteger(entry.utcMs) && literal(",\"time\":") &&
+              optionalText(time) && literal(",\"direction\":") && integer(number) &&
+              number >= INT32_MIN && number <= INT32_MAX))
+            return std::nullopt;
+        entry.direction = static_cast<std::int32_t>(number);
+        if (!(literal(",\"group\":") && text(entry.group)))
+            return std::nullopt;
+        if (literal(",\"attachment\":{\"fileName\":")) {
+            entry.isAttachment = true;
+            RecordAttachment& attachment = entry.attachment;
+            std::string state;
+            std::optional<std::int64_t> size;
+            if (!(text(attachment.fileName) && literal(",\"serverId\":") &&
+                  text(attachment.serverId) && literal(",\"state\":") && text(state) &&
+                  knownState(state, attachment.state) && literal(",\"copy\":") &&
+                  optionalText(attachment.copy) && literal(",\"size\":") && optionalInteger(size) &&
+                  (!size || *size >= 0) && literal(",\"sha256\":") &&
+                  optionalText(attachment.sha256) && literal(",\"reason\":") &&
+                  optionalText(attachment.reason) && literal("}")))
+                return std::nullopt;
+            if (size)
+                attachment.size = static_cast<std::uint64_t>(*size);
+        } else if (!(literal(",\"text\":") && text(entry.text))) {
+            return std::nullopt;
+        }
+        if (!(literal(",\"inStore\":") && boolean(entry.inStore) &&
+              literal(",\"firstArchived\":") && text(entry.firstArchived) &&
+              literal(",\"lastSeenInStore\":") && optionalText(entry.lastSeenInStore)))
+            return std::nullopt;
+        if (literal(",\"bytes\":{")) {
+            do {
+                std::string name;
+                std::string hex;
+                if (!(text(name) && literal(":") && text(hex)))
+                    return std::nullopt;
+                std::string* column = rawColumn(entry, name);
+                std::optional<std::string> bytes = bytesOfHex(hex);
+                if (!column || !bytes)
+                    return std::nullopt;
+                *column = std::move(*bytes);
+            } while (literal(","));
+            if (!literal("}"))
+                return std::nullopt;
+        }
+        if (!literal("}") || at_ != line_.size())
+            return std::nullopt;
+        return entry;
+    }
+
+private:
+    bool literal(std::string_view expected) {
+        if (line_.substr(at_, expected.size()) != expected)
+            return false;
+        at_ += expected.size();
+        return true;
+    }
+
+    // A string with the escapes the archive writes: \" \\ \n \r \t and \u00XX.
+    bool text(std::string& out) {
+        if (!literal("\""))
+            return false;
+        out.clear();
+        for (;;) {
+            std::size_t end = at_;
+            while (end < line_.size() && line_[end] != '"' && line_[end] != '\\' &&
+                   static_cast<unsigned char>(line_[end]) >= 0x20) {
+                if (static_cast<unsigned char>(line_[end]) < 0x80) {
+                    ++end;
+                    continue;
+                }
+                // JSON is UTF-8: a line that is not is the parser's to refuse.
+                const Utf8Sequence sequence = firstUtf8Sequence(line_.substr(end));
+                if (!sequence.wellFormed)
+                    return false;
+                end += sequence.length;
+            }
+            out.append(line_.substr(at_, end - at_));
+            at_ = end;
+            if (at_ >= line_.size() || static_cast<unsigned char>(line_[at_]) < 0x20)
+                return false;
+            if (line_[at_++] == '"')
+                return true;
+            if (at_ >= line_.size())
+                return false;
+            switch (line_[at_++]) {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u': {
+                if (!literal("00") || at_ + 2 > line_.size())
+                    return false;
+                const int high = hexValue(line_[at_]);
+                const int low = hexValue(line_[at_ + 1]);
+                if (high < 0 || high > 1 || low < 0)
+                    return false;
+                out += static_cast<char>(high * 16 + low);
+                at_ += 2;
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+
+    bool optionalText(std::optional<std::string>& out) {
+        if (literal("null")) {
+            out.reset();
+            return true;
+        }
+        return text(out.emplace());
+    }
+
+    bool integer(std::int64_t& out) {
+        // JSON has no plus sign and no leading zeros, which from_chars would take.
+        const std::size_t digits = at_ + (at_ < line_.size() && line_[at_] == '-' ? 1 : 0);
+        if (digits >= line_.size() || line_[digits] < '0' || line_[digits] > '9' ||
+            (line_[digits] == '0' && digits + 1 < line_.size() && line_[digits + 1] >= '0' &&
+             line_[digits + 1] <= '9'))
+            return false;
+        const auto [end, error] =
+            std::from_chars(line_.data() + at_, line_.data() + line_.size(), out);
+        if (error != std::errc())
+            return false;
+        at_ = static_cast<std::size_t>(end - line_.data());
+        // A fraction or an exponent makes the number no integer of the record's form.
+        return at_ >= line_.size() || (line_[at_] != '.' && line_[at_] != 'e' && line_[at_] != 'E');
+    }
+
+    bool optionalInteger(std::optional<std::int64_t>& out) {
+        if (literal("null")) {
+            out.reset();
+            return true;
+        }
+        return integer(out.emplace());
+    }
+
+    bool boolean(bool& out) {
+        if (literal("true"))
+            out = true;
+        else if (literal("false"))
+            out = false;
+        else
+            return false;
+        return true;
+    }
+
+    static int hexValue(char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    }
+
+    static bool knownState(const std::string& name, AttachmentState& state) {
+        if (name == "downloaded")
+            state = AttachmentState::downloaded;
+        else if (name == "onServer")
+            state = AttachmentState::onServer;
+        else if (name == "notCopied")
+            state = AttachmentState::notCopied;
+        else
+            return false;
+        return true;
+    }
+
+    std::string_view line_;
+    std::size_t at_ = 0;
+};
+
 } // namespace
 
 RecordEntry entryOfLine(std::string_view line) {
+    if (std::optional<RecordEntry> written = WrittenLine(line).read())
+        return std::move(*written);
     RecordEntry entry;
     EntryHandler handler(entry);
     json::sax_parse(line.begin(), line.end(), &handler);

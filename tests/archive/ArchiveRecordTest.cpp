@@ -160,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "does not read: \"folder\" is not a folder's name"}),
     test::caseName);
 
+// An entry reads the same whether its line is in the form the archive writes or in any other
+// that JSON allows: its fields in another order, spaces between them, other escapes.
+TEST(EntryLines, readTheSameInAnyFormOfJson) {
+    test::TempFolder folder;
+    const std::filesystem::path file = folder.path() / "meldinger.jsonl";
+    test::writeFile(
+        file,
+        R"({"id":"m7","part":2,"block":"m6","opensBlock":false,"contactNumber":"1",)"
+        R"("timestamp":"5","utcMs":5,"time":"1970-01-01T01:00:00+01:00","direction":1,)"
+        R"("group":"g","attachment":{"fileName":"a\"\\\u0001.pdf","serverId":"s",)"
+        R"("state":"downloaded","copy":"vedlegg/s/a.pdf","size":12,"sha256":null,"reason":null},)"
+        R"("inStore":false,"firstArchived":"x","lastSeenInStore":"y","bytes":{"group":"67ff"}})"
+        "\n"
+        R"({ "lastSeenInStore" : "y", "firstArchived":"x", "inStore":false, "bytes":{"group":"67ff"},)"
+        R"( "attachment":{"reason":null,"sha256":null,"size":12,"copy":"vedlegg\/s\/a.pdf",)"
+        R"("state":"downloaded","serverId":"\u0073","fileName":"a\"\\\u0001.pdf"},"group":"g",)"
+        R"("direction":1,"time":null,"utcMs":5,"timestamp":"5","contactNumber":"1",)"
+        R"("opensBlock":false,"block":"m6","part":2,"id":"m7"})"
+        "\n");
+    const std::vector<RecordEntry> entries = readRecordEntries(test::utf8(file));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0], entries[1]);
+    EXPECT_EQ(entries[0].group, "g\xFF");
+    EXPECT_EQ(entries[0].attachment.fileName, "a\"\\\x01.pdf");
+}
+
 // A line of meldinger.jsonl that is no entry names its line and why; a field the program does
 // not know is passed over.
 struct EntryLineCase {
@@ -196,6 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EntryLineCase{"unknownFieldsPassedOver",
                       entryHead + R"("text":"a","later":{"x":[1,{"y":2}]},)" + entryTail + "}", ""},
+        EntryLineCase{"notUtf8", entryHead + "\"text\":\"\xFF\"," + entryTail + "}",
+                      "[json.exception.parse_error.101] parse error at line 1, column 143: syntax "
+                      "error while parsing value - invalid string: ill-formed UTF-8 byte; last "
+                      "read: '\"\xFF'"},
         EntryLineCase{"notJson", "{\"id\":",
                       "[json.exception.parse_error.101] parse error at line 1, column 7: syntax "
                       "error while parsing value - unexpected end of input; expected '[', '{', "
