@@ -85,13 +85,19 @@ std::string* rawColumn(RecordEntry& entry, std::string_view name) {
                                                      : nullptr;
 }
 
-AttachmentState stateOf(const std::string& name) {
+std::optional<AttachmentState> stateNamed(std::string_view name) {
     if (name == "downloaded")
         return AttachmentState::downloaded;
     if (name == "onServer")
         return AttachmentState::onServer;
     if (name == "notCopied")
         return AttachmentState::notCopied;
+    return std::nullopt;
+}
+
+AttachmentState stateOf(const std::string& name) {
+    if (const std::optional<AttachmentState> state = stateNamed(name))
+        return *state;
     throw EntryLineError{"\"state\" is not one of downloaded, onServer, notCopied"};
 }
 
@@ -502,15 +508,10 @@ private:
     }
 
     static bool knownState(const std::string& name, AttachmentState& state) {
-        if (name == "downloaded")
-            state = AttachmentState::downloaded;
-        else if (name == "onServer")
-            state = AttachmentState::onServer;
-        else if (name == "notCopied")
-            state = AttachmentState::notCopied;
-        else
-            return false;
-        return true;
+        const std::optional<AttachmentState> named = stateNamed(name);
+        if (named)
+            state = *named;
+        return named.has_value();
     }
 
     std::string_view line_;
