@@ -23,6 +23,9 @@ std::string digestOf(std::string_view bytes) {
 
 std::string archiveFileText(const std::string& path) {
     std::string text;
+    // Read in pieces into room for the whole, as a record's file may be large.
+    if (const std::optional<std::uint64_t> size = platform::fileSize(path))
+        text.reserve(static_cast<std::size_t>(*size));
     if (const int code =
             platform::readFile(path, [&text](std::string_view piece) { text += piece; }))
         throw Error(fileErrorText("Cannot read", path, code));
