@@ -3,6 +3,7 @@
 #include "archive/RawBytes.h"
 #include "platform/WellFormedUtf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <initializer_list>
 #include <utility>
@@ -236,9 +237,18 @@ void appendJsonString(std::string& out, std::string_view text) {
     if (isAscii(text)) {
         appendEscaped(out, text);
     } else {
-        std::string wellFormed;
-        platform::appendWellFormedUtf8(wellFormed, text);
-        appendEscaped(out, wellFormed);
+        // Made well-formed in place; only a text with something to escape is copied out.
+        const std::size_t begin = out.size();
+        platform::appendWellFormedUtf8(out, text);
+        const bool plain =
+            std::all_of(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+            });
+        if (!plain) {
+            const std::string wellFormed = out.substr(begin);
+            out.resize(begin);
+            appendEscaped(out, wellFormed);
+        }
     }
     out += '"';
 }
