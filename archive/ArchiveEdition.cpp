@@ -501,11 +501,21 @@ void ArchiveEdition::writeConversation(const RecordConversation& conversation,
 // Every file of the conversation into the checksums, with the digest it has now.
 void ArchiveEdition::listConversation(const RecordConversation& conversation,
                                       const std::vector<RecordEntry>& entries) {
+    listFiles(conversation);
+    listCopies(entries);
+}
+
+// The conversation's own files: its parts, its list of parts and its record.
+void ArchiveEdition::listFiles(const RecordConversation& conversation) {
     const std::string folder = conversationFolder(conversation.folder);
     for (std::size_t part = 1; part <= conversation.parts.size(); ++part)
         files_.list(folder + partFileName(static_cast<std::int32_t>(part)));
     files_.list(folder + partListFileName);
     files_.list(folder + entriesFile);
+}
+
+// The copies its entries link to.
+void ArchiveEdition::listCopies(const std::vector<RecordEntry>& entries) {
     for (const RecordEntry& entry : entries) {
         const RecordAttachment& attachment = entry.attachment;
         if (entry.isAttachment && attachment.copy && attachment.sha256)
@@ -516,11 +526,8 @@ void ArchiveEdition::listConversation(const RecordConversation& conversation,
 // A conversation as the last run left it: its files listed with the digests of the last list,
 // and searched as the last search data has it; its record read only where those do not hold it.
 void ArchiveEdition::listUnchanged(const RecordConversation& conversation) {
+    listFiles(conversation);
     const std::string folder = conversationFolder(conversation.folder);
-    for (std::size_t part = 1; part <= conversation.parts.size(); ++part)
-        files_.list(folder + partFileName(static_cast<std::int32_t>(part)));
-    files_.list(folder + partListFileName);
-    files_.list(folder + entriesFile);
     const auto place = static_cast<std::int32_t>(shown_.size());
     const bool copiesListed = files_.listLastCopiesOf(conversation.folder);
     const bool searched =
@@ -530,7 +537,7 @@ void ArchiveEdition::listUnchanged(const RecordConversation& conversation) {
         const std::vector<RecordEntry> entries =
             readRecordEntries(files_.pathOf(folder + entriesFile));
         if (!copiesListed)
-            listConversation(conversation, entries);
+            listCopies(entries);
         if (!searched)
             addToSearch(search_, place, entries, settings_.clock);
     }

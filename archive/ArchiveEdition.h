@@ -123,6 +123,8 @@ private:
                            const std::vector<bool>& partChanged);
     void listConversation(const RecordConversation& conversation,
                           const std::vector<RecordEntry>& entries);
+    void listFiles(const RecordConversation& conversation);
+    void listCopies(const std::vector<RecordEntry>& entries);
     void listUnchanged(const RecordConversation& conversation);
     std::string lastSeen(const std::string& contactNumber,
                          const std::optional<std::int64_t>& time) const;

@@ -376,6 +376,30 @@ TEST(ArchiveUpdate, otherPartSizeOrUtcIsRefusedBeforeAnythingChanges) {
     EXPECT_FALSE(fs::exists(folders.archive() / "OPPDATERING-IKKE-FULLFORT.txt"));
 }
 
+// Where the last checksum list is gone, an update with nothing to change lists every file and
+// copy again, once, from the record.
+TEST(ArchiveUpdate, archiveWithoutItsChecksumListIsListedWholeAgain) {
+    ArchiveFolders folders(std::string(twoConversations) +
+                               messageRow("('2', 4000, 0, 'f', NULL, 'a.txt', 's1')"),
+                           {{"s1/a.txt", "text"}});
+    folders.run(fixedSettings(2));
+    // The lines of what the update leaves as it was: all but the pages that tell of the run.
+    const auto unchangedLines = [&folders] {
+        std::vector<std::string> lines;
+        for (const std::string& line : folders.lines("sjekksummer.sha256", "\n"))
+            if (line.find("  samtaler/") == 64 || line.find("  vedlegg/") == 64 ||
+                line.find("  sok/") == 64)
+                lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> before = unchangedLines();
+    fs::remove(folders.archive() / "sjekksummer.sha256");
+    folders.run(fixedSettings(std::nullopt, nextDay));
+
+    expectChecksumsHold(folders);
+    EXPECT_EQ(unchangedLines(), before);
+}
+
 // The search data of an update, made of the last run's for the conversations it leaves as they
 // were, is the search data made of the whole record: in pieces cut inside and between
 // conversations, with attachments and entries the store lost.
