@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -157,12 +158,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Updated from the same store, and then from an empty one, as after a reinstall: every entry
     // archived stays.
     const std::set<std::string> first = fuzz::archivedIds(at.output.path());
+    const std::map<std::string, std::string> firstSearch = fuzz::searchData(at.output.path());
     // The store archived once updates the archive: a failure now is the archive's own.
     const bool again = archived(1796115903000);
     fuzz::checkArchive(at.output.path(), at.downloaded(), again);
     if (!again)
         fuzz::breach("the archive made from this store could not be updated from it");
     fuzz::checkKept(first, fuzz::archivedIds(at.output.path()));
+    fuzz::checkSameSearch(firstSearch, fuzz::searchData(at.output.path()));
     fs::remove(at.storeFile());
     test::FixtureStore(at.storeFile())
         .run("INSERT INTO ConversationEntities (ContactNumber) VALUES ('1');");

@@ -209,6 +209,20 @@ void checkKept(const std::set<std::string>& before, const std::set<std::string>&
             breach("an archived entry lost by an update: " + id);
 }
 
+std::map<std::string, std::string> searchData(const fs::path& output) {
+    std::map<std::string, std::string> files;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(output / "Palvo-arkiv" / "sok", none))
+        files[entry.path().filename().string()] = test::readFile(entry.path());
+    return files;
+}
+
+void checkSameSearch(const std::map<std::string, std::string>& before,
+                     const std::map<std::string, std::string>& after) {
+    if (before != after)
+        breach("an update from the same store made other search data");
+}
+
 void checkStore(const fs::path& storeFolder, std::string_view bytes) {
     if (test::readFile(storeFolder / "PalvoKVX.db") != bytes)
         breach("the store file changed");

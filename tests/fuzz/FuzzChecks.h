@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ std::set<std::string> archivedIds(const std::filesystem::path& output);
 
 // Every entry archived before an update is still archived after it.
 void checkKept(const std::set<std::string>& before, const std::set<std::string>& after);
+
+// The archive's search data, each file's bytes by its name.
+std::map<std::string, std::string> searchData(const std::filesystem::path& output);
+
+// An update from the same store made the same search data, from the last run's.
+void checkSameSearch(const std::map<std::string, std::string>& before,
+                     const std::map<std::string, std::string>& after);
 
 // The store file holds its bytes, and nothing has appeared beside it but what a reader makes.
 void checkStore(const std::filesystem::path& storeFolder, std::string_view bytes);
