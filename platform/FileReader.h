@@ -2,6 +2,8 @@
 // the file is opened strictly for reading and never locked against other programs.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,5 +16,13 @@ namespace palvo::platform {
 // before a failure stay handed on. Other programs may read, write, rename or delete the file
 // meanwhile.
 int readFile(const std::string& path, const std::function<void(std::string_view)>& piece);
+
+// The buffer for a file of this size: the file and a byte more, to meet its end in one read,
+// within 4 KiB and 1 MiB. Most attachments are small, and a run reads tens of thousands.
+inline std::size_t readBufferSize(std::uint64_t fileSize) {
+    constexpr std::uint64_t least = 4096;
+    constexpr std::uint64_t most = 1 << 20;
+    return static_cast<std::size_t>(std::min(std::max(fileSize + 1, least), most));
+}
 
 } // namespace palvo::platform

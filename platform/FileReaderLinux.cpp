@@ -5,12 +5,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace palvo::platform {
-
-namespace {} // namespace
 
 int readFile(const std::string& path, const std::function<void(std::string_view)>& piece) {
     if (path.find('\0') != std::string::npos)
@@ -21,9 +20,10 @@ int readFile(const std::string& path, const std::function<void(std::string_view)
         return errno;
     if (!S_ISREG(status.st_mode))
         return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    std::string buffer(1 << 20, '\0');
+    const std::size_t size = readBufferSize(static_cast<std::uint64_t>(status.st_size));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        const ssize_t got = ::read(file.get(), buffer.get(), size);
         if (got == 0)
             return 0;
         if (got < 0) {
@@ -31,7 +31,7 @@ int readFile(const std::string& path, const std::function<void(std::string_view)
                 continue;
             return errno;
         }
-        piece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        piece(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/OwnedHandle.h"
 #include "platform/Utf16.h"
 
+#include <memory>
 #include <windows.h>
 
 namespace palvo::platform {
@@ -27,15 +28,17 @@ int readFile(const std::string& path, const std::function<void(std::string_view)
         return lastError();
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return ERROR_INVALID_FUNCTION;
-    std::string buffer(1 << 20, '\0');
+    LARGE_INTEGER fileSize{};
+    const std::size_t size = readBufferSize(
+        ::GetFileSizeEx(file.get(), &fileSize) ? static_cast<std::uint64_t>(fileSize.QuadPart) : 0);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                        nullptr))
+        if (!::ReadFile(file.get(), buffer.get(), static_cast<DWORD>(size), &got, nullptr))
             return lastError();
         if (got == 0)
             return 0;
-        piece(std::string_view(buffer.data(), got));
+        piece(std::string_view(buffer.get(), got));
     }
 }
 
