@@ -256,9 +256,9 @@ void ArchiveEdition::beginConversation(const std::string& contactTitle,
     storeBlock_ = 0;
     openTime_.reset();
     titleChanged_ = false;
-    storeDownloaded_.clear();
-    steps_.begin(digestSettings());
     known_ = byNumber_.contains(contactNumber);
+    // Those of a conversation archived before are kept, to be matched if they changed.
+    steps_.begin(digestSettings(), known_);
     RecordConversation& conversation = conversationFor(contactNumber);
     current_ = byNumber_[contactNumber];
     // A second conversation row of one number selects the same rows: the first made it.
@@ -323,20 +323,19 @@ void ArchiveEdition::storeStep(const BlockEntry& entry) {
     } else {
         made.text = entry.text;
     }
-    storeDownloaded_.push_back(entry.downloaded);
     store_.push_back(std::move(item));
-    matchItem(store_.size() - 1);
+    matchItem(store_.size() - 1, entry.downloaded);
 }
 
 // An entry of the store against the record: found where it was archived before, or given a
 // new id; its file copied where the archive has no copy of it yet.
-void ArchiveEdition::matchItem(std::size_t at) {
+void ArchiveEdition::matchItem(std::size_t at, bool downloaded) {
     StoreItem& item = store_[at];
     RecordEntry& made = item.entry;
     item.record = index_ ? index_->take(made) : std::nullopt;
     if (!item.record)
         made.id = idOfNumber(record_.nextEntryNumber++);
-    if (!made.isAttachment || !storeDownloaded_[at])
+    if (!made.isAttachment || !downloaded)
         return;
     if (item.record && entries_[*item.record].attachment.state == AttachmentState::downloaded) {
         keptCopies_.insert(copyKey(made.attachment.serverId, made.attachment.fileName));
@@ -586,7 +585,7 @@ void ArchiveEdition::finish() {
         // gone as the last run did, too.
         std::string digest;
         if (chosen) {
-            steps_.begin(digestSettings());
+            steps_.begin(digestSettings(), false);
             digest = steps_.digest();
         }
         if (!chosen ? !interrupted_

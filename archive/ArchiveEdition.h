@@ -112,7 +112,7 @@ private:
     RecordConversation& conversationFor(const std::string& contactNumber);
     std::string digestSettings() const;
     void storeStep(const BlockEntry& entry);
-    void matchItem(std::size_t at);
+    void matchItem(std::size_t at, bool downloaded);
     bool unchangedSince(const RecordConversation& conversation, const std::string& digest) const;
     void handUnchanged(const RecordConversation& conversation);
     void settle(RecordConversation& conversation, std::vector<RecordEntry> entries,
@@ -155,7 +155,6 @@ private:
     std::vector<RecordEntry> entries_;
     std::optional<IdentityIndex> index_;
     std::vector<StoreItem> store_;
-    std::vector<bool> storeDownloaded_; // by store entry: its file is in the Downloaded folder
     StoreSteps steps_;
     bool known_ = false; // archived before
     std::vector<AskedCopy> asked_;

@@ -11,16 +11,6 @@
 
 namespace palvo {
 
-namespace {
-
-std::string digestOf(std::string_view bytes) {
-    Sha256 hash;
-    hash.update(bytes);
-    return hexOf(hash.finish());
-}
-
-} // namespace
-
 std::string archiveFileText(const std::string& path) {
     std::string text;
     // Read in pieces into room for the whole, as a record's file may be large.
@@ -90,7 +80,7 @@ std::string ArchiveFiles::write(const std::string& relativePath, std::string_vie
         PageFileWriter::Encoding::utf8);
     file.writeBytes(bytes);
     file.finish({});
-    std::string digest = digestOf(bytes);
+    std::string digest = sha256Of(bytes);
     digests_[relativePath] = digest;
     return digest;
 }
@@ -108,7 +98,7 @@ void ArchiveFiles::beginList() {
 }
 
 void ArchiveFiles::writeListed(const std::string& relativePath, std::string_view bytes) {
-    const std::string digest = digestOf(bytes);
+    const std::string digest = sha256Of(bytes);
     const auto listed = digests_.find(relativePath);
     if (listed == digests_.end() || listed->second != digest ||
         !platform::fileExists(pathOf(relativePath)))

@@ -447,8 +447,8 @@ private:
             case 'u': {
                 if (!literal("00") || at_ + 2 > line_.size())
                     return false;
-                const int high = hexValue(line_[at_]);
-                const int low = hexValue(line_[at_ + 1]);
+                const int high = hexDigitValue(line_[at_]);
+                const int low = hexDigitValue(line_[at_ + 1]);
                 if (high < 0 || high > 1 || low < 0)
                     return false;
                 out += static_cast<char>(high * 16 + low);
@@ -501,10 +501,6 @@ private:
         else
             return false;
         return true;
-    }
-
-    static int hexValue(char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
     }
 
     static bool knownState(const std::string& name, AttachmentState& state) {

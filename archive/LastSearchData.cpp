@@ -1,6 +1,7 @@
 #include "archive/LastSearchData.h"
 
 #include "archive/ArchiveFiles.h"
+#include "archive/RawBytes.h"
 #include "export/Sha256.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -116,10 +117,7 @@ private:
             throw NotSearchData{};
         std::uint32_t value = 0;
         for (std::size_t digit = 0; digit < count; ++digit) {
-            const char c = text_[at_++];
-            const int nibble = c >= '0' && c <= '9'   ? c - '0'
-                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                      : -1;
+            const int nibble = hexDigitValue(text_[at_++]);
             if (nibble < 0)
                 throw NotSearchData{};
             value = value * 16 + static_cast<std::uint32_t>(nibble);
@@ -142,12 +140,6 @@ std::vector<std::int64_t> wholeNumbers(ScriptReader& script) {
     return numbers;
 }
 
-std::string digestOf(std::string_view bytes) {
-    Sha256 hash;
-    hash.update(bytes);
-    return hexOf(hash.finish());
-}
-
 // The file's bytes where it has the digest listed; raises NotSearchData where not.
 std::string listedFile(const std::string& path, const std::string& digest) {
     if (!platform::fileExists(path))
@@ -158,7 +150,7 @@ std::string listedFile(const std::string& path, const std::string& digest) {
     } catch (const Error&) {
         throw NotSearchData{};
     }
-    if (digestOf(bytes) != digest)
+    if (sha256Of(bytes) != digest)
         throw NotSearchData{};
     return bytes;
 }

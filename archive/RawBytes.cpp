@@ -6,15 +6,15 @@ namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
 
-int hexValue(char c) {
+} // namespace
+
+int hexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
 }
-
-} // namespace
 
 std::string hexOfBytes(std::string_view bytes) {
     std::string hex;
@@ -33,8 +33,8 @@ std::optional<std::string> bytesOfHex(std::string_view hex) {
     std::string bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t digit = 0; digit < hex.size(); digit += 2) {
-        const int high = hexValue(hex[digit]);
-        const int low = hexValue(hex[digit + 1]);
+        const int high = hexDigitValue(hex[digit]);
+        const int low = hexDigitValue(hex[digit + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes += static_cast<char>(high * 16 + low);

@@ -10,6 +10,9 @@ namespace palvo {
 
 std::string hexOfBytes(std::string_view bytes);
 
+// The value of a lower-case hexadecimal digit, or -1 for any other character.
+int hexDigitValue(char c);
+
 // The bytes, or nullopt where the text is not pairs of lower-case hexadecimal digits.
 std::optional<std::string> bytesOfHex(std::string_view hex);
 

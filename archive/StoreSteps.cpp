@@ -1,7 +1,5 @@
 #include "archive/StoreSteps.h"
 
-#include "export/Sha256.h"
-
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +9,8 @@ namespace {
 
 // A long conversation's bytes are given back rather than kept for the rest of the run.
 constexpr std::size_t keptCapacity = std::size_t{1} << 20;
+// Steps not kept are hashed in pieces of this size.
+constexpr std::size_t hashedPiece = std::size_t{64} << 10;
 
 template <typename Number>
 void appendNumber(std::string& bytes, Number value) {
@@ -53,10 +53,12 @@ private:
 
 } // namespace
 
-void StoreSteps::begin(std::string_view settings) {
+void StoreSteps::begin(std::string_view settings, bool kept) {
     if (bytes_.capacity() > keptCapacity)
         std::string().swap(bytes_);
     bytes_.clear();
+    hash_.finish();
+    kept_ = kept;
     appendText(bytes_, settings);
     stepsBegin_ = bytes_.size();
 }
@@ -74,15 +76,22 @@ void StoreSteps::add(const BlockEntry& step) {
         appendText(bytes_, step.serverId);
         bytes_ += step.downloaded ? 'd' : 's';
     }
+    if (!kept_ && bytes_.size() >= hashedPiece) {
+        hash_.update(bytes_);
+        bytes_.clear();
+    }
 }
 
-std::string StoreSteps::digest() const {
-    Sha256 hash;
-    hash.update(bytes_);
-    return hexOf(hash.finish());
+std::string StoreSteps::digest() {
+    hash_.update(bytes_);
+    if (!kept_)
+        bytes_.clear();
+    return hexOf(hash_.finish());
 }
 
 void StoreSteps::replay(const std::function<void(const BlockEntry&)>& take) const {
+    if (!kept_)
+        return;
     StepReader reader(std::string_view(bytes_).substr(stepsBegin_));
     while (!reader.atEnd()) {
         BlockEntry step;

@@ -82,6 +82,12 @@ std::string hexOf(const std::array<unsigned char, 32>& digest) {
     return hex;
 }
 
+std::string sha256Of(std::string_view bytes) {
+    Sha256 hash;
+    hash.update(bytes);
+    return hexOf(hash.finish());
+}
+
 std::string sha256OfFile(const std::string& path) {
     Sha256 hash;
     if (const int code =

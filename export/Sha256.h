@@ -29,6 +29,9 @@ private:
 // The digest in lower-case hexadecimal, as sha256sum prints it.
 std::string hexOf(const std::array<unsigned char, 32>& digest);
 
+// The hexadecimal digest of the bytes.
+std::string sha256Of(std::string_view bytes);
+
 // The hexadecimal digest of the file's bytes. Raises "Cannot read file "%s". %s" where it
 // cannot be opened or read.
 std::string sha256OfFile(const std::string& path);
